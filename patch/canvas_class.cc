@@ -1,6 +1,6 @@
 #include "patch/canvas_class.h"
 
-#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -186,12 +186,12 @@ std::string BuildTemplate() {
 std::string CanvasClassTemplate::Bytes() { return BuildTemplate(); }
 
 void WriteBytesAt(const std::filesystem::path& path, int64_t offset, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
-  if (file == nullptr) return;
-  if (offset >= 0 && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+  // in|out opens an existing file for update and never creates one.
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  if (!file.is_open() || offset < 0) return;
+  if (file.seekp(static_cast<std::streamoff>(offset))) {
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  std::fclose(file);
 }
 
 void WriteCanvasClass(const TItemStore& store, const std::filesystem::path& folder, int width,
