@@ -1,0 +1,214 @@
+#include "patch/canvas_class.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/file_system.h"
+#include "store/item_store.h"
+
+namespace tallwick {
+
+namespace {
+
+// Appends the big-endian pieces of a Java class file. Each call below writes
+// one field (or one constant-pool entry); the comment before it gives the
+// field's offset in the finished file.
+class ClassFileWriter {
+ public:
+  void U1(uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
+  void U2(uint16_t v) {
+    U1(static_cast<uint8_t>(v >> 8));
+    U1(static_cast<uint8_t>(v));
+  }
+  void U4(uint32_t v) {
+    U2(static_cast<uint16_t>(v >> 16));
+    U2(static_cast<uint16_t>(v));
+  }
+  void Code(std::initializer_list<uint8_t> code) {
+    for (uint8_t b : code) U1(b);
+  }
+
+  // Constant-pool entries (tags from the class-file format).
+  void Utf8(std::string_view text) {
+    U1(kTagUtf8);
+    U2(static_cast<uint16_t>(text.size()));
+    bytes_.append(text);
+  }
+  void Class(uint16_t name) {
+    U1(kTagClass);
+    U2(name);
+  }
+  void NameAndType(uint16_t name, uint16_t type) {
+    U1(kTagNameAndType);
+    U2(name);
+    U2(type);
+  }
+  void Methodref(uint16_t class_entry, uint16_t name_and_type) {
+    U1(kTagMethodref);
+    U2(class_entry);
+    U2(name_and_type);
+  }
+
+  // method_info up to its attributes: access, name, descriptor, count.
+  void MethodHeader(uint16_t access, uint16_t name, uint16_t descriptor, uint16_t attributes) {
+    U2(access);
+    U2(name);
+    U2(descriptor);
+    U2(attributes);
+  }
+  void AttributeHeader(uint16_t name, uint32_t length) {
+    U2(name);
+    U4(length);
+  }
+  void CodeValues(uint16_t max_stack, uint16_t max_locals, uint32_t code_length) {
+    U2(max_stack);
+    U2(max_locals);
+    U4(code_length);
+  }
+  // Exception table length, then the Code attribute's attribute count.
+  void CodeTail(uint16_t exceptions, uint16_t attributes) {
+    U2(exceptions);
+    U2(attributes);
+  }
+  void LineNumber(uint16_t pc, uint16_t line) {
+    U2(pc);
+    U2(line);
+  }
+
+  size_t size() const { return bytes_.size(); }
+  std::string Take() { return std::move(bytes_); }
+
+ private:
+  static constexpr uint8_t kTagUtf8 = 1;
+  static constexpr uint8_t kTagClass = 7;
+  static constexpr uint8_t kTagMethodref = 10;
+  static constexpr uint8_t kTagNameAndType = 12;
+
+  std::string bytes_;
+};
+
+// Constant-pool indexes used by the fields that follow the pool.
+enum Entry : uint16_t {
+  kThisName = 1, kThisClass = 2, kCanvasName = 3, kCanvasClass = 4, kGetWidth = 5,
+  kIntReturn = 6, kCodeAttr = 7, kLineNumberTableAttr = 8, kGetHeight = 9, kInit = 10,
+  kVoidNoArgs = 11, kInitNameAndType = 12, kCanvasInit = 13, kSetFullScreenMode = 14,
+  kVoidBoolean = 15, kSetFullScreenNameAndType = 16, kSetFullScreen = 17,
+  kSourceFileAttr = 18, kSourceFileName = 19,
+};
+
+constexpr uint16_t kAccPublic = 0x0001;
+constexpr uint16_t kAccProtected = 0x0004;
+constexpr uint16_t kAccSuper = 0x0020;
+constexpr uint16_t kAccAbstract = 0x0400;
+
+// Opcodes.
+constexpr uint8_t kSipush = 0x11, kIreturn = 0xAC, kAload0 = 0x2A, kInvokespecial = 0xB7,
+                  kIconst1 = 0x04, kInvokevirtual = 0xB6, kReturn = 0xB1;
+
+std::string BuildTemplate() {
+  ClassFileWriter w;
+  /*   0 */ w.U4(0xCAFEBABE);  // magic
+  /*   4 */ w.U2(0);           // minor version
+  /*   6 */ w.U2(48);          // major version
+  /*   8 */ w.U2(20);          // constant pool count: entries 1..19
+  /*  10 */ w.Utf8("com/vavivevad/fullscreen/FullCn");       // #1
+  /*  44 */ w.Class(kThisName);                              // #2
+  /*  47 */ w.Utf8("javax/microedition/lcdui/Canvas");       // #3
+  /*  81 */ w.Class(kCanvasName);                            // #4
+  /*  84 */ w.Utf8("getWidth");                              // #5
+  /*  95 */ w.Utf8("()I");                                   // #6
+  /* 101 */ w.Utf8("Code");                                  // #7
+  /* 108 */ w.Utf8("LineNumberTable");                       // #8
+  /* 126 */ w.Utf8("getHeight");                             // #9
+  /* 138 */ w.Utf8("<init>");                                // #10
+  /* 147 */ w.Utf8("()V");                                   // #11
+  /* 153 */ w.NameAndType(kInit, kVoidNoArgs);               // #12
+  /* 158 */ w.Methodref(kCanvasClass, kInitNameAndType);     // #13 Canvas.<init>()V
+  /* 163 */ w.Utf8("setFullScreenMode");                     // #14
+  /* 183 */ w.Utf8("(Z)V");                                  // #15
+  /* 190 */ w.NameAndType(kSetFullScreenMode, kVoidBoolean); // #16
+  // Called on the class itself, so a subclass's override still applies.
+  /* 195 */ w.Methodref(kThisClass, kSetFullScreenNameAndType);  // #17
+  /* 200 */ w.Utf8("SourceFile");                            // #18
+  /* 213 */ w.Utf8("FullCn.java");                           // #19
+  /* 227 */ w.U2(kAccPublic | kAccSuper | kAccAbstract);     // access flags 0x0421
+  /* 229 */ w.U2(kThisClass);                                // this class
+  /* 231 */ w.U2(kCanvasClass);                              // super class
+  /* 233 */ w.U2(0);                                         // interfaces count
+  /* 235 */ w.U2(0);                                         // fields count
+  /* 237 */ w.U2(3);                                         // methods count
+
+  // public int getWidth() { return 128; }
+  /* 239 */ w.MethodHeader(kAccPublic, kGetWidth, kIntReturn, 1);
+  /* 247 */ w.AttributeHeader(kCodeAttr, 28);
+  /* 253 */ w.CodeValues(1, 1, 4);
+  /* 261 */ w.Code({kSipush, 0x00, CanvasClassTemplate::kDefaultWidth, kIreturn});
+  /* 265 */ w.CodeTail(0, 1);
+  /* 269 */ w.AttributeHeader(kLineNumberTableAttr, 6);
+  /* 275 */ w.U2(1);
+  /* 277 */ w.LineNumber(0, 15);
+
+  // public int getHeight() { return 116; }
+  /* 281 */ w.MethodHeader(kAccPublic, kGetHeight, kIntReturn, 1);
+  /* 289 */ w.AttributeHeader(kCodeAttr, 28);
+  /* 295 */ w.CodeValues(1, 1, 4);
+  /* 303 */ w.Code({kSipush, 0x00, CanvasClassTemplate::kDefaultHeight, kIreturn});
+  /* 307 */ w.CodeTail(0, 1);
+  /* 311 */ w.AttributeHeader(kLineNumberTableAttr, 6);
+  /* 317 */ w.U2(1);
+  /* 319 */ w.LineNumber(0, 20);
+
+  // protected FullCn() { super(); setFullScreenMode(true); }
+  /* 323 */ w.MethodHeader(kAccProtected, kInit, kVoidNoArgs, 1);
+  /* 331 */ w.AttributeHeader(kCodeAttr, 42);
+  /* 337 */ w.CodeValues(2, 1, 10);
+  /* 345 */ w.Code({kAload0, kInvokespecial, 0x00, kCanvasInit,
+                    kAload0, kIconst1, kInvokevirtual, 0x00, kSetFullScreen,
+                    kReturn});
+  /* 355 */ w.CodeTail(0, 1);
+  /* 359 */ w.AttributeHeader(kLineNumberTableAttr, 14);
+  /* 365 */ w.U2(3);
+  /* 367 */ w.LineNumber(0, 24);
+  /* 371 */ w.LineNumber(4, 25);
+  /* 375 */ w.LineNumber(9, 26);
+
+  /* 379 */ w.U2(1);  // class attributes count
+  /* 381 */ w.AttributeHeader(kSourceFileAttr, 2);
+  /* 387 */ w.U2(kSourceFileName);
+  /* 389 */
+  if (w.size() != CanvasClassTemplate::kSize) throw std::logic_error("canvas class template size");
+  return w.Take();
+}
+
+}  // namespace
+
+std::string CanvasClassTemplate::Bytes() { return BuildTemplate(); }
+
+void WriteBytesAt(const std::filesystem::path& path, int64_t offset, std::string_view bytes) {
+  // in|out opens an existing file for update and never creates one.
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  if (!file.is_open() || offset < 0) return;
+  if (file.seekp(static_cast<std::streamoff>(offset))) {
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+void WriteCanvasClass(const TItemStore& store, const std::filesystem::path& folder, int width,
+                      int height) {
+  if (width < 1 || width > 255 || height < 1 || height > 255) {
+    throw std::out_of_range("Canvas size " + std::to_string(width) + "x" + std::to_string(height) +
+                            " is outside 1..255");
+  }
+  const std::filesystem::path path = folder / kCanvasClassFileName;
+  // Look the item up first: a missing item must not cost the old file.
+  const TStoredItem& item = store.FindExisting(kCanvasClassFileName);
+  if (platform::FileExists(path)) platform::DeleteFile(path);
+  item.SaveToFile(path);
+  WriteBytesAt(path, CanvasClassTemplate::kWidthOffset,
+               std::string(1, static_cast<char>(width)));
+  WriteBytesAt(path, CanvasClassTemplate::kHeightOffset,
+               std::string(1, static_cast<char>(height)));
+}
+
+}  // namespace tallwick

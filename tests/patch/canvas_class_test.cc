@@ -1,0 +1,233 @@
+#include "patch/canvas_class.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/item_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace tallwick {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::filesystem::path kCommittedClass =
+    std::filesystem::path(TALLWICK_SOURCE_DIR) / "resources" / "FullCn.class";
+
+std::string Hex(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// A CONSTANT_Utf8 entry: tag 1, big-endian length, the text.
+std::string Utf8(const std::string& text) {
+  return Hex({1, 0, static_cast<int>(text.size())}) + text;
+}
+
+struct Row {
+  size_t offset;
+  std::string bytes;
+  const char* field;
+};
+
+// The class file field by field, written out independently of the code
+// that builds it.
+std::vector<Row> Layout() {
+  return {
+      {0, Hex({0xCA, 0xFE, 0xBA, 0xBE}), "magic"},
+      {4, Hex({0, 0}), "minor version"},
+      {6, Hex({0, 48}), "major version"},
+      {8, Hex({0, 20}), "constant pool count"},
+      {10, Utf8("com/vavivevad/fullscreen/FullCn"), "#1 Utf8"},
+      {44, Hex({7, 0, 1}), "#2 Class"},
+      {47, Utf8("javax/microedition/lcdui/Canvas"), "#3 Utf8"},
+      {81, Hex({7, 0, 3}), "#4 Class"},
+      {84, Utf8("getWidth"), "#5 Utf8"},
+      {95, Utf8("()I"), "#6 Utf8"},
+      {101, Utf8("Code"), "#7 Utf8"},
+      {108, Utf8("LineNumberTable"), "#8 Utf8"},
+      {126, Utf8("getHeight"), "#9 Utf8"},
+      {138, Utf8("<init>"), "#10 Utf8"},
+      {147, Utf8("()V"), "#11 Utf8"},
+      {153, Hex({12, 0, 10, 0, 11}), "#12 NameAndType"},
+      {158, Hex({10, 0, 4, 0, 12}), "#13 Methodref"},
+      {163, Utf8("setFullScreenMode"), "#14 Utf8"},
+      {183, Utf8("(Z)V"), "#15 Utf8"},
+      {190, Hex({12, 0, 14, 0, 15}), "#16 NameAndType"},
+      {195, Hex({10, 0, 2, 0, 16}), "#17 Methodref"},
+      {200, Utf8("SourceFile"), "#18 Utf8"},
+      {213, Utf8("FullCn.java"), "#19 Utf8"},
+      {227, Hex({0x04, 0x21}), "access flags"},
+      {229, Hex({0, 2}), "this class"},
+      {231, Hex({0, 4}), "super class"},
+      {233, Hex({0, 0}), "interfaces count"},
+      {235, Hex({0, 0}), "fields count"},
+      {237, Hex({0, 3}), "methods count"},
+      {239, Hex({0, 1, 0, 5, 0, 6, 0, 1}), "getWidth header"},
+      {247, Hex({0, 7, 0, 0, 0, 28}), "Code header"},
+      {253, Hex({0, 1, 0, 1, 0, 0, 0, 4}), "Code values"},
+      {261, Hex({0x11, 0x00, 0x80, 0xAC}), "sipush 128, ireturn"},
+      {265, Hex({0, 0, 0, 1}), "Code tail"},
+      {269, Hex({0, 8, 0, 0, 0, 6, 0, 1, 0, 0, 0, 15}), "LineNumberTable"},
+      {281, Hex({0, 1, 0, 9, 0, 6, 0, 1}), "getHeight header"},
+      {289, Hex({0, 7, 0, 0, 0, 28}), "Code header"},
+      {295, Hex({0, 1, 0, 1, 0, 0, 0, 4}), "Code values"},
+      {303, Hex({0x11, 0x00, 0x74, 0xAC}), "sipush 116, ireturn"},
+      {307, Hex({0, 0, 0, 1}), "Code tail"},
+      {311, Hex({0, 8, 0, 0, 0, 6, 0, 1, 0, 0, 0, 20}), "LineNumberTable"},
+      {323, Hex({0, 4, 0, 10, 0, 11, 0, 1}), "<init> header"},
+      {331, Hex({0, 7, 0, 0, 0, 42}), "Code header"},
+      {337, Hex({0, 2, 0, 1, 0, 0, 0, 10}), "Code values"},
+      {345, Hex({0x2A, 0xB7, 0x00, 0x0D, 0x2A, 0x04, 0xB6, 0x00, 0x11, 0xB1}), "constructor code"},
+      {355, Hex({0, 0, 0, 1}), "Code tail"},
+      {359, Hex({0, 8, 0, 0, 0, 14, 0, 3, 0, 0, 0, 24, 0, 4, 0, 25, 0, 9, 0, 26}),
+       "LineNumberTable"},
+      {379, Hex({0, 1}), "class attributes count"},
+      {381, Hex({0, 18, 0, 0, 0, 2, 0, 19}), "SourceFile"},
+  };
+}
+
+void ExpectLayout(const std::string& bytes) {
+  ASSERT_EQ(bytes.size(), 389u);
+  size_t next = 0;
+  for (const Row& row : Layout()) {
+    SCOPED_TRACE(std::to_string(row.offset) + " " + row.field);
+    EXPECT_EQ(row.offset, next) << "rows must follow one another";
+    EXPECT_EQ(bytes.substr(row.offset, row.bytes.size()), row.bytes);
+    next = row.offset + row.bytes.size();
+  }
+  EXPECT_EQ(next, 389u);
+}
+
+TEST(CanvasClassTest, TemplateFollowsTheLayout) {
+  ExpectLayout(CanvasClassTemplate::Bytes());
+  const std::string bytes = CanvasClassTemplate::Bytes();
+  EXPECT_EQ(static_cast<uint8_t>(bytes[CanvasClassTemplate::kWidthOffset]), 128);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[CanvasClassTemplate::kHeightOffset]), 116);
+  EXPECT_EQ(bytes[CanvasClassTemplate::kWidthOffset - 1], 0);
+  EXPECT_EQ(bytes[CanvasClassTemplate::kHeightOffset - 1], 0);
+}
+
+TEST(CanvasClassTest, CommittedFileIsTheTemplate) {
+  // After a change to the template: cmake --build build --target update_canvas_class
+  const std::string committed = ReadFile(kCommittedClass);
+  ExpectLayout(committed);
+  EXPECT_EQ(committed, CanvasClassTemplate::Bytes());
+}
+
+// A store holding the template as the program carries it.
+TItemStore TemplateStore() {
+  TItemStore store;
+  TStoredItem& item = store.StoredItems().Add();
+  item.SetCompression(TCompressionLevel::clMax);
+  item.LoadFromBytes(CanvasClassTemplate::Bytes());
+  item.SetName("FullCn.class");
+  return store;
+}
+
+TEST(CanvasClassTest, WritesTheSizeBytesAndNothingElse) {
+  struct Case {
+    int width, height;
+  };
+  const Case cases[] = {{128, 116}, {176, 208}, {255, 1}, {1, 255}};
+  const TItemStore store = TemplateStore();
+  const std::string original = CanvasClassTemplate::Bytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    TempDir dir;
+    WriteCanvasClass(store, dir.path(), c.width, c.height);
+    const std::string written = ReadFile(dir / "FullCn.class");
+    ASSERT_EQ(written.size(), 389u);
+    std::string expected = original;
+    expected[263] = static_cast<char>(c.width);
+    expected[305] = static_cast<char>(c.height);
+    EXPECT_EQ(written, expected);
+    for (size_t i = 0; i < written.size(); ++i) {
+      if (i == 263 || i == 305) continue;
+      ASSERT_EQ(written[i], original[i]) << "offset " << i;
+    }
+  }
+}
+
+TEST(CanvasClassTest, ExactBytesAt176x208And255x1) {
+  const TItemStore store = TemplateStore();
+  TempDir dir;
+  WriteCanvasClass(store, dir.path(), 176, 208);
+  std::string written = ReadFile(dir / "FullCn.class");
+  EXPECT_EQ(static_cast<uint8_t>(written[263]), 0xB0);
+  EXPECT_EQ(static_cast<uint8_t>(written[305]), 0xD0);
+  WriteCanvasClass(store, dir.path(), 255, 1);
+  written = ReadFile(dir / "FullCn.class");
+  EXPECT_EQ(static_cast<uint8_t>(written[263]), 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(written[305]), 0x01);
+}
+
+TEST(CanvasClassTest, ReplacesAnExistingClass) {
+  const TItemStore store = TemplateStore();
+  TempDir dir;
+  WriteFile(dir / "FullCn.class", std::string(1000, 'x'));
+  WriteCanvasClass(store, dir.path(), 176, 208);
+  const std::string written = ReadFile(dir / "FullCn.class");
+  EXPECT_EQ(written.size(), 389u);
+  EXPECT_EQ(written.substr(0, 4), "\xCA\xFE\xBA\xBE");
+}
+
+TEST(CanvasClassTest, RefusesWhatCannotBeWritten) {
+  const TItemStore store = TemplateStore();
+  TempDir dir;
+  EXPECT_THROW(WriteCanvasClass(store, dir / "missing", 176, 208), EFCreateError);
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {256, 1}, {1, 256}, {-1, 5}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    EXPECT_THROW(WriteCanvasClass(store, dir.path(), w, h), std::out_of_range);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "FullCn.class"));
+}
+
+TEST(CanvasClassTest, StoreWithoutTheItemLeavesTheOldClass) {
+  TItemStore empty;
+  empty.StoredItems().Add().SetName("Nokia.zip");
+  TempDir dir;
+  WriteFile(dir / "FullCn.class", "old class");
+  EXPECT_THROW(WriteCanvasClass(empty, dir.path(), 176, 208), EStoredItemNotFound);
+  EXPECT_EQ(ReadFile(dir / "FullCn.class"), "old class");
+}
+
+TEST(WriteBytesAtTest, OverwritesInPlace) {
+  struct Case {
+    const char* what;
+    int64_t offset;
+    std::string bytes;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"inside", 2, "XY", "abXYef"},
+      {"at the start", 0, "Z", "Zbcdef"},
+      {"last byte", 5, "Z", "abcdeZ"},
+      {"running past the end", 4, "XYZ", "abcdXYZ"},
+      {"at the end", 6, "Z", "abcdefZ"},
+      {"nothing", 3, "", "abcdef"},
+      {"negative offset", -1, "Z", "abcdef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "f", "abcdef");
+    WriteBytesAt(dir / "f", c.offset, c.bytes);
+    EXPECT_EQ(ReadFile(dir / "f"), c.result);
+  }
+}
+
+TEST(WriteBytesAtTest, FailuresAreSilent) {
+  TempDir dir;
+  EXPECT_NO_THROW(WriteBytesAt(dir / "missing", 0, "Z"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  EXPECT_NO_THROW(WriteBytesAt(dir.path(), 0, "Z"));  // a folder
+}
+
+}  // namespace
+}  // namespace tallwick
