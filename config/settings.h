@@ -58,8 +58,7 @@ void SaveSettings(const std::filesystem::path& settings_file, const TAppSettings
 // the user's configuration folder, <xdg_config_home or home/.config>/tallwick/.
 // Empty environment values are passed as empty strings.
 std::filesystem::path SettingsFilePath(const std::filesystem::path& program_path,
-                                       std::string_view xdg_config_home,
-                                       std::string_view home);
+                                       std::string_view xdg_config_home, std::string_view home);
 
 // SettingsFilePath of the running executable and the process environment.
 std::filesystem::path DefaultSettingsFilePath();

@@ -49,8 +49,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 fs::path TemporaryNameFor(const fs::path& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                     "-" + std::to_string(counter.fetch_add(1)) + "-" +
+  std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter.fetch_add(1)) + "-" +
                      std::to_string(static_cast<unsigned long long>(ticks) % 1000003u) + "-" +
                      std::to_string(attempt);
   return target.parent_path() / name;
@@ -106,7 +106,13 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   FileDescriptor fd(raw_fd);
 
   bool ok = WriteAll(fd.get(), bytes);
-  if (ok && had_file) ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+  if (ok && had_file) {
+    // Hand the file back to its owner. Only a privileged writer can; for
+    // anyone else this fails, and the file is then theirs already.
+    bool owner_kept = ::fchown(fd.get(), old.st_uid, old.st_gid) == 0;
+    static_cast<void>(owner_kept);
+    ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+  }
   // Flush before the rename so a crash cannot leave an empty file in its place.
   if (ok) ok = ::fsync(fd.get()) == 0;
   if (!fd.Close()) ok = false;

@@ -40,8 +40,7 @@ class IniDocument {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
   // ParseIniInteger of the value; `default_value` when missing or unreadable.
-  int32_t ReadInteger(std::string_view section, std::string_view key,
-                      int32_t default_value) const;
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t default_value) const;
   // Any non-zero integer is true.
   bool ReadBool(std::string_view section, std::string_view key, bool default_value) const;
   bool HasSection(std::string_view section) const;

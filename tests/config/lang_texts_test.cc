@@ -38,7 +38,8 @@ constexpr std::string_view kUtf8File =
 constexpr std::string_view kWindows1251File =
     "[Tallwick Language File]\nName=\xD2\xE5\xF1\xF2\xEE\xE2\xFB\xE9\n[Main]\n"
     "PatchJar=\xCF\xEE\xF7\xE8\xED\xE8\xF2\xFC \xE0\xF0\xF5\xE8\xE2\nExit=\xC2\xFB\xE9\xF2\xE8\n"
-    "[Options]\nDragDrop=\xCF\xE5\xF0\xE5\xF2\xE0\xF9\xE8\xF2\xFC && \xE1\xF0\xEE\xF1\xE8\xF2\xFC\n";
+    "[Options]\nDragDrop=\xCF\xE5\xF0\xE5\xF2\xE0\xF9\xE8\xF2\xFC && "
+    "\xE1\xF0\xEE\xF1\xE8\xF2\xFC\n";
 
 // Every entry but the listed ones holds its built-in text.
 void ExpectBuiltInExcept(const TLangTexts& texts, const std::set<LangKey>& changed) {
@@ -91,13 +92,16 @@ TEST(LangTexts, FileRules) {
   const std::vector<Case> cases = {
       {"only [Main] PatchJar", "[Main]\nPatchJar=Fix it\n", {{LangKey::kMainPatchJar, "Fix it"}}},
       {"empty Exit value is kept empty", "[Main]\nExit=\n", {{LangKey::kMainExit, ""}}},
-      {"names in another letter case", "[main]\npatchjar=lower\n[OPTIONS]\nWIDTH=W:\n",
+      {"names in another letter case",
+       "[main]\npatchjar=lower\n[OPTIONS]\nWIDTH=W:\n",
        {{LangKey::kMainPatchJar, "lower"}, {LangKey::kOptionsWidth, "W:"}}},
-      {"quotes and blanks", "[General]\nOk = \" OK \" \nCancel='No'\n",
+      {"quotes and blanks",
+       "[General]\nOk = \" OK \" \nCancel='No'\n",
        {{LangKey::kGeneralOk, " OK "}, {LangKey::kGeneralCancel, "No"}}},
       {"key in the wrong section does not count", "[Main]\nOk=nope\n[Batch]\nExit=nope\n", {}},
       {"byte-order mark", "\xEF\xBB\xBF[General]\nStop=Halt\n", {{LangKey::kGeneralStop, "Halt"}}},
-      {"CR LF file", "[Batch]\r\nFile=F\r\nBatch=B\r\n",
+      {"CR LF file",
+       "[Batch]\r\nFile=F\r\nBatch=B\r\n",
        {{LangKey::kBatchFile, "F"}, {LangKey::kBatchBatch, "B"}}},
   };
   for (const Case& c : cases) {

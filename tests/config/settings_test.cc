@@ -81,14 +81,22 @@ TEST(Settings, ReadingRules) {
       {"ResW=0x80", "ResW=0x80\n", with([](TAppSettings& s) { s.ResW = 128; })},
       {"ResW=$B0", "ResW=$B0\n", with([](TAppSettings& s) { s.ResW = 176; })},
       {"ResW=abc is the default", "ResW=abc\nResH=\n", with([](TAppSettings&) {})},
-      {"out of range kept as written", "ResW=0\nResH=300\n",
-       with([](TAppSettings& s) { s.ResW = 0; s.ResH = 300; })},
+      {"out of range kept as written", "ResW=0\nResH=300\n", with([](TAppSettings& s) {
+         s.ResW = 0;
+         s.ResH = 300;
+       })},
       {"quoted texts", "Midway=\"  /opt/m w.exe \"\nLangFile=' /x/e.lng'\n",
-       with([](TAppSettings& s) { s.Midway = "  /opt/m w.exe "; s.LangFile = " /x/e.lng"; })},
+       with([](TAppSettings& s) {
+         s.Midway = "  /opt/m w.exe ";
+         s.LangFile = " /x/e.lng";
+       })},
       {"blanks around texts", "Midway =   /opt/m.exe  \n",
        with([](TAppSettings& s) { s.Midway = "/opt/m.exe"; })},
-      {"key names in any case", "NOKIA=0\nfilterattr=0\nresh=64\n",
-       with([](TAppSettings& s) { s.Nokia = false; s.FilterAttr = false; s.ResH = 64; })},
+      {"key names in any case", "NOKIA=0\nfilterattr=0\nresh=64\n", with([](TAppSettings& s) {
+         s.Nokia = false;
+         s.FilterAttr = false;
+         s.ResH = 64;
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

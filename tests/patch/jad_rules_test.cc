@@ -70,14 +70,10 @@ TEST(JadRules, ReadFilteredLinesSplitsAndFilters) {
 
 TEST(JadRules, NormalizeLineBreaks) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "\r\n"},
-      {"a", "a\r\n"},
-      {"a\r\n", "a\r\n"},
-      {"a\n\n\nb\r\n\r\n", "a\r\nb\r\n"},
-      {"a\rb", "a\r\nb\r\n"},
-      {"\r\n\r\na\r\n", "\r\na\r\n"},
-      {"\n", "\r\n"},
-      {"a\r\n\r\n\r\n\r\n\r\n", "a\r\n"},
+      {"", "\r\n"},           {"a", "a\r\n"},
+      {"a\r\n", "a\r\n"},     {"a\n\n\nb\r\n\r\n", "a\r\nb\r\n"},
+      {"a\rb", "a\r\nb\r\n"}, {"\r\n\r\na\r\n", "\r\na\r\n"},
+      {"\n", "\r\n"},         {"a\r\n\r\n\r\n\r\n\r\n", "a\r\n"},
   };
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);
@@ -129,10 +125,12 @@ TEST(JadRules, AttributeFilter) {
        "midxlet-A: 1\nMIDXLET: 2\nMIDlet-Install-Notify: http://x\nmidlet-install-notifyX: 3\n"
        "MIDlet-Name: G\nMIDlet-Delete-Notify: http://y\n",
        "MIDlet-Name: G\r\nMIDlet-Delete-Notify: http://y\r\n"},
-      {"last line without break", "MIDlet-Name: G\nMIDlet-Vendor: V", "MIDlet-Name: G\r\nMIDlet-Vendor: V\r\n"},
+      {"last line without break", "MIDlet-Name: G\nMIDlet-Vendor: V",
+       "MIDlet-Name: G\r\nMIDlet-Vendor: V\r\n"},
       {"leading blank lines fold into one", "\n\nMIDlet-Name: G\n", "\r\nMIDlet-Name: G\r\n"},
       {"empty file", "", "\r\n"},
-      {"non-ASCII value unchanged", "MIDlet-Vendor: \xC8\xE3\xF0\xFB\n", "MIDlet-Vendor: \xC8\xE3\xF0\xFB\r\n"},
+      {"non-ASCII value unchanged", "MIDlet-Vendor: \xC8\xE3\xF0\xFB\n",
+       "MIDlet-Vendor: \xC8\xE3\xF0\xFB\r\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -156,7 +154,8 @@ TEST(JadRules, SizeAndUrlUpdate) {
   const std::vector<Case> cases = {
       {"size line in lower case in the middle",
        "MIDlet-Name: G\nmidlet-jar-size: 99\nMIDlet-Version: 1.0\nMIDlet-Jar-URL: G.jar\n",
-       "MIDlet-Name: G\r\nMIDlet-Version: 1.0\r\nMIDlet-Jar-Size: 4321\r\nMIDlet-Jar-URL: game.jar\r\n"},
+       "MIDlet-Name: G\r\nMIDlet-Version: 1.0\r\nMIDlet-Jar-Size: 4321\r\nMIDlet-Jar-URL: "
+       "game.jar\r\n"},
       {"URL holds only the file name",
        "MIDlet-Jar-URL: http://example.com/dl/old.jar?x=1\r\nMIDlet-Name: G\r\n",
        "MIDlet-Name: G\r\nMIDlet-Jar-Size: 4321\r\nMIDlet-Jar-URL: game.jar\r\n"},
@@ -202,9 +201,10 @@ TEST(JadRules, DescriptorMadeFromManifestThenFilteredAndUpdated) {
   ASSERT_TRUE(FilterAttributes(jad));
   ASSERT_TRUE(FilterAttributes(manifest));
   ASSERT_TRUE(UpdateJarSizeAndUrl(jad, dir / "game.jar"));
-  EXPECT_EQ(ReadFile(jad),
-            "Manifest-Version: 1.0\r\nMIDlet-1: G, /i.png, Main\r\nMIDlet-Name: G\r\n"
-            "Name: Main.class\r\nDigest: abc\r\nMIDlet-Jar-Size: 100\r\nMIDlet-Jar-URL: game.jar\r\n");
+  EXPECT_EQ(
+      ReadFile(jad),
+      "Manifest-Version: 1.0\r\nMIDlet-1: G, /i.png, Main\r\nMIDlet-Name: G\r\n"
+      "Name: Main.class\r\nDigest: abc\r\nMIDlet-Jar-Size: 100\r\nMIDlet-Jar-URL: game.jar\r\n");
   // The manifest is filtered but never gets size or URL lines of its own.
   EXPECT_EQ(ReadFile(manifest),
             "Manifest-Version: 1.0\r\nMIDlet-1: G, /i.png, Main\r\nMIDlet-Name: G\r\n"
@@ -250,6 +250,21 @@ TEST(JadRules, WriteTextFileKeepsPermissionsAndRefusesReadOnlyFile) {
   fs::permissions(jad, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_TRUE(RunUnprivileged([&] { return !WriteTextFile(jad, "replaced\n"); }));
   EXPECT_EQ(ReadFile(jad), "new\n");
+}
+
+TEST(JadRules, RootRewriteKeepsTheFilesOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged writer can hand a file back";
+  TempDir dir;
+  fs::path jad = dir / "game.jad";
+  WriteFile(jad, "MIDlet-Name: G\n");
+  ASSERT_EQ(::chown(jad.c_str(), tallwick::testing::kUnprivilegedId,
+                    tallwick::testing::kUnprivilegedId),
+            0);
+  ASSERT_TRUE(FilterAttributes(jad));
+  struct stat st {};
+  ASSERT_EQ(::stat(jad.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, tallwick::testing::kUnprivilegedId);
+  EXPECT_EQ(st.st_gid, tallwick::testing::kUnprivilegedId);
 }
 
 // Every descriptor of the sample suites comes out of the in-memory rules

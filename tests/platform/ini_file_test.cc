@@ -20,19 +20,32 @@ using tallwick::testing::WriteFile;
 
 TEST(IniInteger, Parses) {
   const std::vector<std::pair<std::string, std::optional<int32_t>>> cases = {
-      {"128", 128},       {"0", 0},
-      {"-5", -5},         {"+7", 7},
-      {"0x80", 128},      {"0X80", 128},
-      {"$80", 128},       {"$ff", 255},
-      {"0x1", 1},         {"$FFFFFFFF", -1},
-      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-      {"-$10", -16},      {"007", 7},
-      {"abc", std::nullopt},        {"", std::nullopt},
-      {"0x", std::nullopt},         {"$", std::nullopt},
-      {"12abc", std::nullopt},      {"1 2", std::nullopt},
-      {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
-      {"$100000000", std::nullopt}, {"0x80g", std::nullopt},
-      {"00x1", std::nullopt},       {"-", std::nullopt},
+      {"128", 128},
+      {"0", 0},
+      {"-5", -5},
+      {"+7", 7},
+      {"0x80", 128},
+      {"0X80", 128},
+      {"$80", 128},
+      {"$ff", 255},
+      {"0x1", 1},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"-$10", -16},
+      {"007", 7},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {"$", std::nullopt},
+      {"12abc", std::nullopt},
+      {"1 2", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"0x80g", std::nullopt},
+      {"00x1", std::nullopt},
+      {"-", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -146,8 +159,8 @@ TEST(IniDocument, WritesOneKeyAndKeepsEverythingElse) {
     std::string after;
   };
   const std::vector<Case> cases = {
-      {"replaces the key's line in place", "; top\n[A]\nX=1\n; note\nK = old\nY=2\n", "a", "k", "new",
-       "; top\n[A]\nX=1\n; note\nk=new\nY=2\n"},
+      {"replaces the key's line in place", "; top\n[A]\nX=1\n; note\nK = old\nY=2\n", "a", "k",
+       "new", "; top\n[A]\nX=1\n; note\nk=new\nY=2\n"},
       {"replaces only in the first copy of the section", "[A]\nK=1\n[A]\nK=2\n", "A", "K", "3",
        "[A]\nK=3\n[A]\nK=2\n"},
       {"adds after the section's last non-blank line", "[A]\nX=1\n\n[B]\nY=2\n", "A", "K", "v",
@@ -162,7 +175,8 @@ TEST(IniDocument, WritesOneKeyAndKeepsEverythingElse) {
        "[A]\r\nX=1\r\nK=v\r\n\r\n[B]\r\n"},
       {"new section in a CR LF file", "[A]\r\nX=1\r\n", "B", "K", "v",
        "[A]\r\nX=1\r\n\r\n[B]\r\nK=v\r\n"},
-      {"keeps the byte-order mark", "\xEF\xBB\xBF[A]\nK=1\n", "A", "K", "2", "\xEF\xBB\xBF[A]\nK=2\n"},
+      {"keeps the byte-order mark", "\xEF\xBB\xBF[A]\nK=1\n", "A", "K", "2",
+       "\xEF\xBB\xBF[A]\nK=2\n"},
       {"empty document gets LF", "", "Tallwick", "Backup", "0", "[Tallwick]\nBackup=0\n"},
       {"value written as it is", "", "S", "K", " 'x' ", "[S]\nK= 'x' \n"},
   };
@@ -188,8 +202,9 @@ TEST(IniDocument, RefusesWhatCannotStayOnOneLine) {
 }
 
 TEST(IniDocument, WrittenValuesReadBack) {
-  const std::vector<std::string> values = {"", "plain", "with = sign", "C:\\Program Files\\x.exe",
-                                           "/home/u/Мой файл.lng", "a;b", "[not a section]"};
+  const std::vector<std::string> values = {
+      "",    "plain",          "with = sign", "C:\\Program Files\\x.exe", "/home/u/Мой файл.lng",
+      "a;b", "[not a section]"};
   IniDocument doc;
   for (size_t i = 0; i < values.size(); ++i) {
     ASSERT_TRUE(doc.WriteString("S", "K" + std::to_string(i), values[i]));

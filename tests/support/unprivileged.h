@@ -22,7 +22,9 @@ inline bool RunUnprivileged(const std::function<bool()>& check) {
   pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0) ::_exit(2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+        ::setuid(kUnprivilegedId) != 0)
+      ::_exit(2);
     ::_exit(check() ? 0 : 1);
   }
   int status = 0;
