@@ -1,0 +1,66 @@
+// The ten persisted options and the settings file that keeps them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/ini_file.h"
+
+namespace tallwick::config {
+
+inline constexpr std::string_view kSettingsSection = "Tallwick";
+inline constexpr int32_t kDefaultResW = 128;
+inline constexpr int32_t kDefaultResH = 116;
+
+// Field names are the keys of the settings file.
+struct TAppSettings {
+  bool Backup = false;
+  bool Nokia = true;
+  bool Jad = true;
+  bool FilterAttr = true;
+  bool AskMidway = true;
+  bool ConfirmDrop = true;
+  std::string Midway;    // path of the MIDway program; empty: not configured
+  std::string LangFile;  // path of the language file; empty: built-in texts
+  int32_t ResW = kDefaultResW;
+  int32_t ResH = kDefaultResH;
+
+  friend bool operator==(const TAppSettings&, const TAppSettings&) = default;
+};
+
+// Raised when a key cannot be written; the text is "Unable to write to <path>".
+class EIniFileException : public std::runtime_error {
+ public:
+  explicit EIniFileException(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Reads the ten keys of section [Tallwick]; a missing key or a value that is
+// not a number takes the field's default. Resolution values are taken as
+// written, without a range check.
+TAppSettings ReadSettings(const platform::IniDocument& ini);
+
+// ReadSettings of the file; a missing or unreadable file gives the defaults.
+// The caller then applies TAppSettings::LangFile (ApplyLanguage).
+TAppSettings LoadSettings(const std::filesystem::path& settings_file);
+
+// Writes the ten keys one after the other (Backup, Jad, Nokia, FilterAttr,
+// ResW, ResH, AskMidway, Midway, ConfirmDrop, LangFile), each replacing its
+// line or adding it; every other line of the file stays. A missing file,
+// section or parent folder is created. Raises EIniFileException at the first
+// key that cannot be written; the keys after it are not written.
+void SaveSettings(const std::filesystem::path& settings_file, const TAppSettings& settings);
+
+// Where the settings of the program at `program_path` live: beside it, as its
+// path with the extension ".ini", when its folder is writable; otherwise in
+// the user's configuration folder, <xdg_config_home or home/.config>/tallwick/.
+// Empty environment values are passed as empty strings.
+std::filesystem::path SettingsFilePath(const std::filesystem::path& program_path,
+                                       std::string_view xdg_config_home, std::string_view home);
+
+// SettingsFilePath of the running executable and the process environment.
+std::filesystem::path DefaultSettingsFilePath();
+
+}  // namespace tallwick::config

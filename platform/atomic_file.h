@@ -1,0 +1,22 @@
+// Whole-file reads and replacements that never leave a torn file behind.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallwick::platform {
+
+// Reads a whole regular file. nullopt when it cannot be opened or read (a
+// missing file, a folder, no permission, an I/O error).
+std::optional<std::string> TryReadWholeFile(const std::filesystem::path& path);
+
+// Creates `path` or replaces its whole content with `bytes`, exactly. The bytes
+// go to a temporary file in the same folder first, which is then renamed over
+// `path`, so a reader sees either the old or the new content and a failure
+// leaves the old file as it was. An existing file keeps its permission bits;
+// a link is followed and its target replaced. False on any failure.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tallwick::platform
