@@ -393,7 +393,8 @@ public class Sound implements PlayerListener {
   private static byte[] song(byte[] data, int[] pos, boolean unicode) {
     int songType = bits(data, pos, 3);
     if (songType == 1) {
-      pos[0] += bits(data, pos, 4) * (unicode ? 16 : 8);
+      int titleLength = bits(data, pos, 4);
+      pos[0] += titleLength * (unicode ? 16 : 8);
     } else if (songType != 2) {
       throw new IllegalArgumentException("Unsupported song type " + songType);
     }
