@@ -172,6 +172,7 @@ public final class SoundTest {
     Check.equal(e + 1, (int) ev.get(2), "F after E");
     Check.equal(e + 3, (int) ev.get(4), "G after F");
     Check.equal(4, e % 12, "first note is an E");
+    Check.equal(101, (int) ev.get(1), "a quarter note at 160 bpm: 375 ms in 3.7 ms units");
     Check.throwsType(IllegalArgumentException.class,
         () -> new Sound(Arrays.copyOf(ota, 12), Sound.FORMAT_TONE), "truncated tone");
     Check.throwsType(IllegalArgumentException.class,
