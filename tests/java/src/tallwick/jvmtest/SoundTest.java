@@ -50,6 +50,8 @@ public final class SoundTest {
     sound.init(0, 1000);
     Check.equal(List.of(-1, 127, -1, 127, -1, 15), events(lastPlayer().sequence),
         "a second of silence in parts of at most 127 units");
+    sound.init(440, Long.MAX_VALUE);
+    Check.equal(6 + 2 * 22, lastPlayer().sequence.length, "cut to 10 s: 2688 units in 22 notes");
     Check.throwsType(IllegalArgumentException.class, () -> sound.init(-1, 10), "negative freq");
     Check.equal(Sound.SOUND_UNINITIALIZED, sound.getState(), "failed init leaves it released");
   }
