@@ -29,7 +29,9 @@ bool CallbackChannel::Send(uint32_t action, int32_t arg1, uint32_t arg2, std::st
   // Texts that do not fit inline (or that start with a zero byte, which
   // would read as the indirect form) go by address.
   std::string owned;
-  if (text.size() < sizeof record.text && (text.empty() || text[0] != '\0')) {
+  if (text.empty()) {
+    // Nothing to copy: the record's text stays zero.
+  } else if (text.size() < sizeof record.text && text[0] != '\0') {
     std::memcpy(record.text, text.data(), text.size());
   } else {
     owned.assign(text);

@@ -149,20 +149,22 @@ bool Extractor::Selected(std::string_view name) const {
 int32_t Extractor::OpenFailure(int libzip_error) {
   zip_error_t error;
   zip_error_init_with_code(&error, libzip_error);
-  std::string text = "Cannot open " + Quoted(record_.archive_name) + ": " + zip_error_strerror(&error);
+  std::string reason = zip_error_strerror(&error);
   zip_error_fini(&error);
   switch (libzip_error) {
     case ZIP_ER_MEMORY:
-      channel_.Message(kEngineErrorNoMemory, text);
+      channel_.Message(kEngineErrorNoMemory, "Cannot open " + Quoted(record_.archive_name) + ": " + reason);
       return ENGINE_RESULT_NO_MEMORY;
-    case ZIP_ER_NOZIP:
-    case ZIP_ER_INCONS:
-    case ZIP_ER_MULTIDISK:
-      channel_.Message(kEngineErrorFormat, text);
-      return ENGINE_RESULT_INVALID_STRUCTURE;
-    default:
-      channel_.Message(kEngineErrorOpen, text);
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+      channel_.Message(kEngineErrorOpen, "Cannot read " + Quoted(record_.archive_name) + ": " + reason);
       return ENGINE_RESULT_ABORT;
+    default:
+      // The file is there (checked before), so anything else is its structure.
+      channel_.Message(kEngineErrorFormat,
+                       Quoted(record_.archive_name) + " is not a valid zip archive: " + reason);
+      return ENGINE_RESULT_INVALID_STRUCTURE;
   }
 }
 
@@ -170,6 +172,13 @@ int32_t Extractor::Run() {
   if (record_.check != ENGINE_CHECK_VALUE || record_.archive_name == nullptr) {
     channel_.Message(kEngineErrorRecord, "The unzip command record is not valid");
     return ENGINE_RESULT_INVALID_STRUCTURE;
+  }
+  struct stat archive_stat;
+  bool found = ::stat(record_.archive_name, &archive_stat) == 0;
+  if (!found || !S_ISREG(archive_stat.st_mode)) {
+    channel_.Message(kEngineErrorOpen, "Cannot open " + Quoted(record_.archive_name) + ": " +
+                                           (found ? "it is not a file" : std::strerror(errno)));
+    return ENGINE_RESULT_ABORT;
   }
   int error = 0;
   archive_.reset(zip_open(record_.archive_name, ZIP_RDONLY, &error));
@@ -190,6 +199,7 @@ int32_t Extractor::Run() {
   if (record_.password != nullptr) password_ = record_.password;
 
   std::vector<Entry> entries;
+  uint32_t file_count = 0;
   uint64_t total_size = 0;
   zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -201,11 +211,13 @@ int32_t Extractor::Run() {
       total_size += stat.size;
     }
     entries.push_back({static_cast<zip_uint64_t>(i), name});
+    std::string_view view = entries.back().name;
+    if (view.empty() || view.back() != '/') ++file_count;
   }
   buffer_.resize(kReadChunk);
 
   int32_t done = 0;
-  if (channel_.TotalFiles(static_cast<uint32_t>(entries.size())) && channel_.TotalSize(total_size)) {
+  if (channel_.TotalFiles(file_count) && channel_.TotalSize(total_size)) {
     for (const Entry& entry : entries) {
       Outcome outcome = ExtractEntry(entry);
       if (outcome == Outcome::kWritten) ++done;

@@ -364,7 +364,7 @@ zip_int64_t Packer::AddItem(zip_t* archive, const std::string& name, const Item&
       }
       zip_uint64_t at = static_cast<zip_uint64_t>(index);
       int level = std::clamp(record_.level, 0, 9);
-      bool store = level == 0 || HasStoreSuffix(suffixes_, name);
+      bool store = level == 0 || item.size == 0 || HasStoreSuffix(suffixes_, name);
       if (zip_set_file_compression(archive, at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                    store ? 0 : static_cast<zip_uint32_t>(level)) != 0) {
         return -1;
