@@ -47,8 +47,7 @@ void TCustomZipArchiver::BeginOperation() {
   // Every setting and handler (OnZipStr among them) is copied into the worker.
   ZipSettings& settings = worker_->settings();
   settings = props_;
-  settings.ext_add_store_suffixes =
-      NormaliseExtAddStoreSuffixes(props_.ext_add_store_suffixes, settings.add_store_suffixes);
+  NormaliseExtAddStoreSuffixes(settings.ext_add_store_suffixes, settings.add_store_suffixes);
   worker_->events() = static_cast<const ZipEvents&>(*this);
   worker_->Start(std::this_thread::get_id() == main_thread_);
 }

@@ -1,9 +1,7 @@
 #include "archive/zip_worker.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <system_error>
 
@@ -14,9 +12,6 @@ namespace tallwick::archive {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t kTrue = -1;
-constexpr int32_t Flag(bool value) { return value ? kTrue : 0; }
 
 // Runs a callable when the scope ends, however it ends.
 template <typename F>
@@ -367,8 +362,8 @@ void TZipWorker::RunAdd() {
 
   AddOpts& options = settings_.add_options;
   if (settings_.fspec_args.empty()) {
-    if (options.Contains(AddOptsEnum::AddFreshen) || options.Contains(AddOptsEnum::AddUpdate)) {
-      options.Exclude(AddOptsEnum::AddUpdate).Include(AddOptsEnum::AddFreshen);
+    if (options.Has(AddFreshen) || options.Has(AddUpdate)) {
+      options.Exclude(AddUpdate).Include(AddFreshen);
       settings_.fspec_args.push_back("*.*");
     } else {
       ShowZipMessage(kMsgNoFilesToZip);
@@ -379,7 +374,7 @@ void TZipWorker::RunAdd() {
     ShowZipMessage(kMsgNoZipFile);
     return;
   }
-  if (settings_.unattended && options.Contains(AddOptsEnum::AddEncrypt) &&
+  if (settings_.unattended && options.Has(AddEncrypt) &&
       settings_.password.empty()) {
     ShowZipMessage(kMsgUnattendedNeedsPassword);
     return;
@@ -410,144 +405,42 @@ void TZipWorker::RunAdd() {
 // ---------------------------------------------------------------------------
 // Command records
 
-namespace {
-
-// Keeps every text a command record points at alive until Execute returns.
-class TextPool {
- public:
-  const char* Add(std::string text) { return texts_.emplace_back(std::move(text)).c_str(); }
-  const char* AddOrNull(std::string text) { return text.empty() ? nullptr : Add(std::move(text)); }
-
- private:
-  std::deque<std::string> texts_;
-};
-
-// "mm dd yy" of a date-time counted in days from 1899-12-30.
-void WriteFromDate(double date_time, char out[8]) {
-  // Days from the civil-date algorithm's epoch (1970-01-01) to the date.
-  int64_t z = static_cast<int64_t>(date_time) - 25569 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  const int64_t yy = ((year % 100) + 100) % 100;
-  const std::string text = FormatText("%s %s %s", {(month < 10 ? "0" : "") + std::to_string(month),
-                                                   (day < 10 ? "0" : "") + std::to_string(day),
-                                                   (yy < 10 ? "0" : "") + std::to_string(yy)});
-  std::memcpy(out, text.data(), 8);
-}
-
-constexpr const char* kSuffixes[] = {"gif", "png", "z",   "zip", "zoo", "arc",
-                                     "lzh", "arj", "taz", "tgz", "lha", "rar",
-                                     "ace", "cab", "gz",  "gzip", "jar", "exe"};
-
-}  // namespace
-
-std::string NormaliseExtAddStoreSuffixes(const std::string& text, AddStoreExts& suffixes) {
-  if (text.empty()) {
-    suffixes.Exclude(AddStoreSuffixEnum::assEXT);
-    return {};
-  }
-  std::string out;
-  bool group_start = true;
-  for (char c : text) {
-    if (group_start && c != '.') out += '.';
-    group_start = false;
-    if (c == ',' || c == ';' || c == ':') {
-      out += ':';
-      group_start = true;
-    } else {
-      out += c;
-    }
-  }
-  if (out.back() != ':') out += ':';
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  suffixes.Include(AddStoreSuffixEnum::assEXT);
-  return out;
-}
-
-std::string StoreSuffixText(AddStoreExts suffixes, const std::string& ext_add_store_suffixes) {
-  std::string text;
-  for (int i = 0; i < static_cast<int>(std::size(kSuffixes)); ++i) {
-    if (suffixes.Contains(static_cast<AddStoreSuffixEnum>(i))) {
-      text += std::string(".") + kSuffixes[i] + ":";
-    }
-  }
-  if (suffixes.Contains(AddStoreSuffixEnum::assEXT)) text += ext_add_store_suffixes;
-  if (!text.empty()) text.pop_back();
-  return text;
-}
-
-ZipSpecLine ParseZipSpecLine(const std::string& line, uint16_t recurse, int32_t encrypt,
-                             const std::string& password) {
-  ZipSpecLine result{{}, recurse, encrypt, password};
-  size_t start = 0;
-  size_t length = line.size();
-  if (!line.empty() && line[0] == '>') {
-    result.recurse = 0xFFFF;
-    start = 1;
-  } else if (!line.empty() && line[0] == '|') {
-    result.recurse = 0;
-    start = 1;
-  }
-  const size_t marker = line.find('<');
-  if (marker != std::string::npos) {
-    result.encrypt = 0xFFFF;
-    result.password.clear();
-    if (marker + 1 >= line.size() || line[marker + 1] == ' ') {
-      result.encrypt = 0;
-      length -= marker + 1 >= line.size() ? 1 : 2;
-    } else {
-      result.password = line.substr(marker + 1);
-      length = marker;
-    }
-  }
-  std::string spec = start < length ? line.substr(start, length - start) : std::string();
-  const size_t first = spec.find_first_not_of(' ');
-  const size_t last = spec.find_last_not_of(' ');
-  result.spec = first == std::string::npos ? std::string() : spec.substr(first, last - first + 1);
-  return result;
+EngineProperties TZipWorker::RecordProperties() const {
+  const ZipSettings& s = settings_;
+  EngineProperties p;
+  p.add_options = s.add_options;
+  p.extr_options = s.extr_options;
+  p.add_comp_level = s.add_comp_level;
+  p.add_from = s.add_from;
+  p.add_store_suffixes = s.add_store_suffixes;
+  p.ext_add_store_suffixes = s.ext_add_store_suffixes;
+  p.code_page = s.code_page == CodePage::cpOEM    ? cpOEM
+                : s.code_page == CodePage::cpNone ? cpNone
+                                                  : cpAuto;
+  p.how_to_delete = s.how_to_delete;
+  p.password_req_count = s.password_req_count;
+  p.password = s.password;
+  p.zip_file_name = s.zip_file_name;
+  p.root_dir = s.root_dir;
+  p.extr_base_dir = s.extr_base_dir;
+  p.temp_dir = s.temp_dir;
+  p.fspec_args = s.fspec_args;
+  p.fspec_args_excl = s.fspec_args_excl;
+  p.trace = s.trace;
+  p.verbose = s.verbose;
+  p.unattended = s.unattended;
+  return p;
 }
 
 void TZipWorker::ExecuteExtract() {
   const ZipSettings& s = settings_;
-  const bool test_only = s.extr_options.Contains(ExtrOptsEnum::ExtrTest);
-  TextPool texts;
-  UnzCommandRecord record{};
-  std::vector<UnzFileSpecEntry> specs(s.fspec_args.size(), UnzFileSpecEntry{});
-  record.window = nullptr;
-  record.caller = this;
-  record.version = unz_engine_.version();
-  record.callback = &TZipWorker::Callback;
-  record.trace = Flag(s.trace);
-  record.password = texts.Add(s.password);
-  record.test_only = Flag(test_only);
-  record.always_minus_one = kTrue;
-  record.verbose = Flag(s.verbose || s.trace);
-  const bool update = s.extr_options.Contains(ExtrOptsEnum::ExtrUpdate);
-  record.update = Flag(update);
-  record.freshen = Flag(s.extr_options.Contains(ExtrOptsEnum::ExtrFreshen) && !update);
-  record.dir_names = Flag(s.extr_options.Contains(ExtrOptsEnum::ExtrDirNames));
-  record.overwrite = Flag(s.extr_options.Contains(ExtrOptsEnum::ExtrOverWrite));
-  // A first line "*.*" means every entry: no specifications are sent.
-  const bool everything = !s.fspec_args.empty() && s.fspec_args.front() == "*.*";
-  if (!everything) {
-    for (size_t i = 0; i < s.fspec_args.size(); ++i) specs[i].spec = texts.Add(s.fspec_args[i]);
-    record.spec_count = static_cast<int32_t>(specs.size());
-  }
-  record.archive_name = texts.Add(s.zip_file_name);
-  record.specs = specs.empty() ? nullptr : specs.data();
-  record.password_requests = std::clamp(s.password_req_count, 0, 15);
-  record.extract_dir = test_only ? nullptr : texts.AddOrNull(s.extr_base_dir);
-  record.check = ENGINE_CHECK_VALUE;
-
-  if (!s.extr_base_dir.empty() && !test_only) {
-    if (s.extr_options.Contains(ExtrOptsEnum::ExtrForceDirs)) {
+  EngineCallContext context;
+  context.caller = this;
+  context.callback = &TZipWorker::Callback;
+  context.unzip_version = unz_engine_.version();
+  UnzCommand command(RecordProperties(), context);
+  if (!s.extr_base_dir.empty() && !s.extr_options.Has(ExtrTest)) {
+    if (s.extr_options.Has(ExtrForceDirs)) {
       std::error_code ec;
       fs::create_directories(s.extr_base_dir, ec);
     }
@@ -558,76 +451,21 @@ void TZipWorker::ExecuteExtract() {
   event_error_.clear();
   event_failed_ = false;
   ResetProgress();
-  success_count_ = unz_engine_.Execute(&record);
+  success_count_ = unz_engine_.Execute(command.record());
 }
 
 void TZipWorker::ExecuteAdd() {
   const ZipSettings& s = settings_;
-  const AddOpts& o = s.add_options;
-  TextPool texts;
-  ZipCommandRecord record{};
-  record.window = nullptr;
-  record.caller = this;
-  record.version = ENGINE_INTERFACE_VERSION;
-  record.callback = &TZipWorker::Callback;
-  record.trace = Flag(s.trace);
-  record.password = texts.AddOrNull(s.password.substr(0, 81));
-  record.store_suffixes =
-      texts.AddOrNull(StoreSuffixText(s.add_store_suffixes, s.ext_add_store_suffixes));
-  record.encrypt = Flag(o.Contains(AddOptsEnum::AddEncrypt));
-  record.hidden_files = Flag(o.Contains(AddOptsEnum::AddHiddenFiles));
-  record.volume_label = Flag(o.Contains(AddOptsEnum::AddVolume));
-  record.no_dir_entries = Flag(!o.Contains(AddOptsEnum::AddSeparateDirs));
-  record.date_filter = Flag(o.Contains(AddOptsEnum::AddFromDate));
-  record.verbose = Flag(s.verbose || s.trace);
-  record.always_minus_one = kTrue;
-  record.level = s.add_comp_level;
-  record.no_dir_names = Flag(!o.Contains(AddOptsEnum::AddDirNames));
-  record.recurse = o.Contains(AddOptsEnum::AddRecurseDirs) ? 0xFFFF : 0;
-  record.not_safe = Flag(!o.Contains(AddOptsEnum::AddSafe));
-  record.force_dos = Flag(o.Contains(AddOptsEnum::AddForceDOS));
-  record.move = Flag(o.Contains(AddOptsEnum::AddMove));
-  const bool update = o.Contains(AddOptsEnum::AddUpdate);
-  record.update = Flag(update);
-  record.freshen = Flag(o.Contains(AddOptsEnum::AddFreshen) && !update);
-  record.archive_time = Flag(o.Contains(AddOptsEnum::AddZipTime));
-  WriteFromDate(s.add_from, record.from_date);
-
-  std::vector<ZipFileSpecEntry> specs(s.fspec_args.size(), ZipFileSpecEntry{});
-  for (size_t i = 0; i < s.fspec_args.size(); ++i) {
-    ZipSpecLine line = ParseZipSpecLine(s.fspec_args[i], record.recurse, record.encrypt,
-                                        s.password.substr(0, 81));
-    specs[i].spec = texts.AddOrNull(line.spec);
-    specs[i].password = texts.AddOrNull(line.password);
-    specs[i].encrypt = line.encrypt;
-    specs[i].recurse = line.recurse;
-  }
-  record.spec_count = static_cast<int32_t>(specs.size());
-  record.archive_name = texts.Add(s.zip_file_name);
-  record.temp_dir = texts.AddOrNull(s.temp_dir);
-  record.archive_only = o.Contains(AddOptsEnum::AddArchiveOnly) ? 1 : 0;
-  record.reset_archive = o.Contains(AddOptsEnum::AddResetArchive) ? 1 : 0;
-  record.specs = specs.empty() ? nullptr : specs.data();
-  std::vector<const char*> excludes;
-  for (const std::string& line : s.fspec_args_excl) excludes.push_back(texts.Add(line));
-  record.exclude_count = static_cast<int32_t>(excludes.size());
-  record.excludes = excludes.empty() ? nullptr : excludes.data();
-  record.allow_undo = Flag(s.how_to_delete == DeleteOpts::htdAllowUndo);
-  record.code_page = s.code_page == CodePage::cpOEM ? 2 : 0;
-  record.version2 = ENGINE_INTERFACE_VERSION;
-  if (!s.root_dir.empty()) {
-    std::error_code ec;
-    fs::path root = fs::absolute(s.root_dir, ec);
-    record.root_dir = texts.Add(ec ? s.root_dir : root.lexically_normal().string());
-  }
-  record.check = ENGINE_CHECK_VALUE;
-
+  EngineCallContext context;
+  context.caller = this;
+  context.callback = &TZipWorker::Callback;
+  ZipCommand command(RecordProperties(), context);
   // The archive's folder: its path up to and including the last separator.
   const size_t slash = s.zip_file_name.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string()
-                                                        : s.zip_file_name.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : s.zip_file_name.substr(0, slash + 1);
   if (!folder.empty()) {
-    if (o.Contains(AddOptsEnum::AddForceDest)) {
+    if (s.add_options.Has(AddForceDest)) {
       std::error_code ec;
       fs::create_directories(folder, ec);
     }
@@ -636,7 +474,7 @@ void TZipWorker::ExecuteAdd() {
   event_error_.clear();
   event_failed_ = false;
   ResetProgress();
-  success_count_ = zip_engine_.Execute(&record);
+  success_count_ = zip_engine_.Execute(command.record());
 }
 
 // ---------------------------------------------------------------------------
@@ -663,86 +501,71 @@ int32_t TZipWorker::HandleCallback(EngineCallbackRecord& record) {
   return cancel_ ? ENGINE_CALLBACK_CANCEL : ENGINE_CALLBACK_CONTINUE;
 }
 
-std::string TZipWorker::CallbackText(const EngineCallbackRecord& record) {
-  std::string text(EngineCallbackText(&record));
-  const uint32_t word = record.action_word;
-  if (EngineActionHasMessage(word)) {
-    std::string catalogue = ZipLoadStr(static_cast<int>(EngineActionMessage(word)));
-    if (!catalogue.empty()) {
-      const size_t position = std::min<size_t>(EngineActionPosition(word), text.size());
-      text = catalogue + " " + text.substr(position);
-    }
-  }
-  return text;
+std::string TZipWorker::CallbackText(const EngineCallbackEvent& event) {
+  if (event.message_number == 0) return event.text;
+  return CallbackMessageText(event, ZipLoadStr(event.message_number));
 }
 
 void TZipWorker::HandleAction(EngineCallbackRecord& record) {
-  const uint32_t code = EngineActionCode(record.action_word);
-  switch (code) {
+  const EngineCallbackEvent event = DecodeCallbackRecord(record);
+  switch (event.action) {
     case kEngineActionTick:
       if (events_.OnTick) events_.OnTick(owner_);
       break;
     case kEngineActionNewFile:
       progress_.bytes_written = record.extra.bytes_written;
-      ReportProgress(ProgressType::NewFile, CallbackText(record), record.arg2);
+      ReportProgress(ProgressType::NewFile, CallbackText(event), event.arg2);
       break;
     case kEngineActionProgress:
       progress_.bytes_written = record.extra.bytes_written;
-      ReportProgress(ProgressType::ProgressUpdate, {}, record.arg2);
+      ReportProgress(ProgressType::ProgressUpdate, {}, event.arg2);
       break;
     case kEngineActionEndOfBatch:
       progress_.bytes_written = record.extra.bytes_written;
       ReportProgress(ProgressType::EndOfBatch, {}, 0);
       break;
     case kEngineActionMessage: {
-      const std::string text = CallbackText(record);
-      int code_reported = 0;
-      if (record.arg1 != 0) {
-        err_code_ = static_cast<int8_t>(record.arg1 & 0xFF);
+      const std::string text = CallbackText(event);
+      int code = 0;
+      if (event.arg1 != 0) {
+        err_code_ = MessageErrCode(event);
         message_ = text;
-        code_reported = err_code_;
+        code = err_code_;
       }
-      if (events_.OnMessage) events_.OnMessage(owner_, code_reported, text);
+      if (events_.OnMessage) events_.OnMessage(owner_, code, text);
       break;
     }
     case kEngineActionTotalFiles:
-      ReportProgress(ProgressType::TotalFiles2Process, {}, record.arg2);
+      ReportProgress(ProgressType::TotalFiles2Process, {}, event.arg2);
       break;
     case kEngineActionTotalSize:
-      ReportProgress(ProgressType::TotalSize2Process, {},
-                     static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(
-                                               record.arg1))
-                                           << 32) |
-                                          record.arg2));
+      ReportProgress(ProgressType::TotalSize2Process, {}, static_cast<int64_t>(TotalSize(event)));
       break;
     case kEngineActionPassword:
-      AnswerPassword(record, CallbackText(record));
+      AnswerPassword(record, event);
       break;
     case kEngineActionCrcError:
-      record.arg1 = 2;
+      ReplyCrcError(record);
       break;
-    case kEngineActionSkipped: {
-      if (record.arg1 != 0) err_code_ = record.arg1 & 0xFF;
+    case kEngineActionSkipped:
+      if (event.arg1 != 0) err_code_ = SkippedErrCode(event);
       if (events_.OnExtractSkipped) {
-        const int reason = static_cast<int>(record.arg2 & 0xFF) - 1;
-        events_.OnExtractSkipped(owner_, CallbackText(record),
-                                 static_cast<UnZipSkipTypes>(std::max(reason, 0)), record.arg1);
+        events_.OnExtractSkipped(owner_, CallbackText(event), SkipReason(event), event.arg1);
       }
       break;
-    }
     case kEngineActionStreamSize:
       // No memory stream is ever the target here: the resize fails.
       record.arg1 = 1;
       record.arg2 = 0;
       break;
     case kEngineActionExtraBegin: {
-      std::string item = ZipLoadStr(kMsgExtraProgressBase + record.arg1);
-      if (item.empty()) item = CallbackText(record);
-      ReportProgress(ProgressType::NewExtra, item, record.arg2);
+      std::string item = ZipLoadStr(kMsgExtraProgressBase + event.arg1);
+      if (item.empty()) item = CallbackText(event);
+      ReportProgress(ProgressType::NewExtra, item, event.arg2);
       break;
     }
     case kEngineActionExtraProgress:
-      ReportProgress(ProgressType::ExtraUpdate, {}, record.arg2);
+      ReportProgress(ProgressType::ExtraUpdate, {}, event.arg2);
       break;
     default:
       // Questions 7, 10, 12, 14 and 17 get no reply: the engine's default holds.
@@ -750,9 +573,10 @@ void TZipWorker::HandleAction(EngineCallbackRecord& record) {
   }
 }
 
-void TZipWorker::AnswerPassword(EngineCallbackRecord& record, const std::string& for_file) {
-  const bool adding = record.is_zip_engine != 0;
-  unsigned repeat = record.arg2;
+void TZipWorker::AnswerPassword(EngineCallbackRecord& record, const EngineCallbackEvent& event) {
+  const bool adding = event.from_zip_engine;
+  const std::string for_file = CallbackText(event);
+  unsigned repeat = event.arg2;
   std::string password;
   if (events_.OnPasswordError) {
     PasswordAction action = PasswordAction::paOk;
@@ -795,16 +619,7 @@ void TZipWorker::AnswerPassword(EngineCallbackRecord& record, const std::string&
       }
     }
   }
-  if (password.empty()) {
-    record.arg1 = 0;
-    record.arg2 = 0;
-    return;
-  }
-  const size_t length = std::min<size_t>(password.size(), 80);
-  std::memcpy(record.text, password.data(), length);
-  record.text[length] = '\0';
-  record.arg1 = 1;
-  record.arg2 = std::min(repeat, 15u);
+  ReplyPassword(record, password, repeat);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/engine/records.h"
+#include "archive/engine_records.h"
 #include "archive/engine_loader.h"
 #include "archive/messages.h"
 #include "archive/zip_dir_reader.h"
@@ -21,93 +21,12 @@
 
 namespace tallwick::archive {
 
-// A set of enumeration values: bit n stands for the n-th value.
-template <typename E>
-class EnumSet {
- public:
-  constexpr EnumSet() = default;
-  constexpr EnumSet(std::initializer_list<E> values) {
-    for (E value : values) Include(value);
-  }
-  static constexpr EnumSet FromBits(uint32_t bits) {
-    EnumSet set;
-    set.bits_ = bits;
-    return set;
-  }
-  // Every value from `first` to `last`.
-  static constexpr EnumSet Range(E first, E last) {
-    EnumSet set;
-    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) set.bits_ |= 1u << i;
-    return set;
-  }
-
-  constexpr bool Contains(E value) const { return (bits_ & Bit(value)) != 0; }
-  constexpr EnumSet& Include(E value) {
-    bits_ |= Bit(value);
-    return *this;
-  }
-  constexpr EnumSet& Exclude(E value) {
-    bits_ &= ~Bit(value);
-    return *this;
-  }
-  constexpr bool empty() const { return bits_ == 0; }
-  constexpr uint32_t bits() const { return bits_; }
-
-  friend constexpr bool operator==(EnumSet, EnumSet) = default;
-
- private:
-  static constexpr uint32_t Bit(E value) { return 1u << static_cast<int>(value); }
-  uint32_t bits_ = 0;
-};
-
-enum class AddOptsEnum {
-  AddDirNames, AddRecurseDirs, AddMove, AddFreshen, AddUpdate, AddZipTime,
-  AddForceDOS, AddHiddenFiles, AddArchiveOnly, AddResetArchive, AddEncrypt,
-  AddSeparateDirs, AddVolume, AddFromDate, AddSafe, AddForceDest, AddDiskSpan,
-  AddDiskSpanErase,
-};
-enum class AddStoreSuffixEnum {
-  assGIF, assPNG, assZ, assZIP, assZOO, assARC, assLZH, assARJ, assTAZ, assTGZ,
-  assLHA, assRAR, assACE, assCAB, assGZ, assGZIP, assJAR, assEXE, assEXT,
-};
-enum class ExtrOptsEnum {
-  ExtrDirNames, ExtrOverWrite, ExtrFreshen, ExtrUpdate, ExtrTest, ExtrForceDirs,
-};
-enum class SpanOptsEnum { spNoVolumeName, spCompatName, spWipeFiles, spTryFormat };
-enum class DeleteOpts { htdFinal, htdAllowUndo };
-// Reasons in skipped-file reports.
-enum class UnZipSkipTypes {
-  stOnFreshen, stNoOverwrite, stFileExists, stBadPassword, stNoEncryptionDLL,
-  stCompressionUnknown, stUnknownZipHost, stZipFileFormatWrong, stGeneralExtractError,
-};
+// The option sets, their enumerations and the record building come from
+// archive/engine_records.h (namespace tallwick); the rest is here.
+enum SpanOptsEnum { spNoVolumeName, spCompatName, spWipeFiles, spTryFormat };
+using SpanOpts = EnumSet<SpanOptsEnum>;
 // What an OnPasswordError handler decides.
 enum class PasswordAction { paOk, paCancel, paCancelAll, paAbort };
-
-using AddOpts = EnumSet<AddOptsEnum>;
-using AddStoreExts = EnumSet<AddStoreSuffixEnum>;
-using ExtrOpts = EnumSet<ExtrOptsEnum>;
-using SpanOpts = EnumSet<SpanOptsEnum>;
-
-// gif to jar: the default set, and the one the main window uses.
-inline constexpr AddStoreExts kDefaultStoreSuffixes =
-    AddStoreExts::Range(AddStoreSuffixEnum::assGIF, AddStoreSuffixEnum::assJAR);
-
-// ExtAddStoreSuffixes as the zip engine takes it (".abc:.def:", lower case);
-// includes assEXT in `suffixes` when there is any, else excludes it.
-std::string NormaliseExtAddStoreSuffixes(const std::string& text, AddStoreExts& suffixes);
-// The store-suffix list of the zip command record; empty when no suffix is set.
-std::string StoreSuffixText(AddStoreExts suffixes, const std::string& ext_add_store_suffixes);
-
-// One FSpecArgs line as the zip engine gets it: ">" recurses, "|" does not,
-// "<password" (or "<" alone) sets the encryption of that line.
-struct ZipSpecLine {
-  std::string spec;
-  uint16_t recurse = 0;
-  int32_t encrypt = 0;
-  std::string password;
-};
-ZipSpecLine ParseZipSpecLine(const std::string& line, uint16_t recurse, int32_t encrypt,
-                             const std::string& password);
 
 // Every published setting, with the component's defaults. The component
 // keeps one and copies it into the worker at the start of every operation.
@@ -123,7 +42,7 @@ struct ZipSettings {
   ExtrOpts extr_options;
   std::vector<std::string> fspec_args;
   std::vector<std::string> fspec_args_excl;
-  DeleteOpts how_to_delete = DeleteOpts::htdAllowUndo;
+  DeleteOpts how_to_delete = htdAllowUndo;
   int password_req_count = 1;  // 0 to 15
   std::string root_dir;
   std::string temp_dir;
@@ -323,9 +242,11 @@ class TZipWorker : public TZipBase, private ZipDirHost {
   void HandleAction(EngineCallbackRecord& record);
   // The record's text, with a catalogue text in front when the action word
   // carries a message number.
-  std::string CallbackText(const EngineCallbackRecord& record);
-  void AnswerPassword(EngineCallbackRecord& record, const std::string& for_file);
+  std::string CallbackText(const EngineCallbackEvent& event);
+  void AnswerPassword(EngineCallbackRecord& record, const EngineCallbackEvent& event);
   void RunAdd();
+  // The worker's settings as the record builders take them.
+  EngineProperties RecordProperties() const;
   // Build the command record, check the target folder, and Execute.
   void ExecuteExtract();
   void ExecuteAdd();

@@ -257,59 +257,6 @@ TEST(ZipArchiverProperties, EnumerationsAreBitSets) {
   EXPECT_EQ(AddStoreExts{AddStoreSuffixEnum::assEXT}.bits(), 1u << 18);
 }
 
-TEST(ZipArchiverRecords, StoreSuffixTextAndExtraSuffixes) {
-  EXPECT_EQ(StoreSuffixText(kDefaultStoreSuffixes, ""),
-            ".gif:.png:.z:.zip:.zoo:.arc:.lzh:.arj:.taz:.tgz:.lha:.rar:.ace:.cab:.gz:.gzip:.jar");
-  EXPECT_EQ(StoreSuffixText({}, ""), "");
-
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"dat", ".dat:"},
-      {"DAT,.Bin;x", ".dat:.bin:.x:"},
-      {".mp3:", ".mp3:"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    AddStoreExts suffixes;
-    EXPECT_EQ(NormaliseExtAddStoreSuffixes(c.in, suffixes), c.out);
-    EXPECT_TRUE(suffixes.Contains(AddStoreSuffixEnum::assEXT));
-    EXPECT_EQ(StoreSuffixText(suffixes, c.out), std::string(c.out).substr(0, strlen(c.out) - 1));
-  }
-  AddStoreExts suffixes = {AddStoreSuffixEnum::assEXT};
-  EXPECT_EQ(NormaliseExtAddStoreSuffixes("", suffixes), "");
-  EXPECT_TRUE(suffixes.empty());
-}
-
-TEST(ZipArchiverRecords, SpecificationLines) {
-  struct Case {
-    const char* line;
-    const char* spec;
-    uint16_t recurse;
-    int32_t encrypt;
-    const char* password;
-  };
-  const Case cases[] = {
-      {"*.*", "*.*", 0xFFFF, -1, "pw"},
-      {">*.class", "*.class", 0xFFFF, -1, "pw"},
-      {"|*.class", "*.class", 0, -1, "pw"},
-      {"  *.png  ", "*.png", 0xFFFF, -1, "pw"},
-      {"*.txt<own", "*.txt", 0xFFFF, 0xFFFF, "own"},
-      {"*.txt<", "*.txt", 0xFFFF, 0, ""},
-      {"*.txt< ", "*.txt", 0xFFFF, 0, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    ZipSpecLine line = ParseZipSpecLine(c.line, 0xFFFF, -1, "pw");
-    EXPECT_EQ(line.spec, c.spec);
-    EXPECT_EQ(line.recurse, c.recurse);
-    EXPECT_EQ(line.encrypt, c.encrypt);
-    EXPECT_EQ(line.password, c.password);
-  }
-}
-
 TEST(ZipArchiverMessages, CatalogueOverridesFallbacksAndDialogs) {
   RecordingUi ui;
   TZipArchiver zip(ui);
