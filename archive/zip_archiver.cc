@@ -4,6 +4,26 @@
 
 namespace tallwick::archive {
 
+template <typename F>
+auto TCustomZipArchiver::RunOperation(int fallback_id, F&& operation) {
+  BeginOperation();
+  // Step 6 happens however the operation ends.
+  struct End {
+    TCustomZipArchiver& self;
+    ~End() { self.EndOperation(); }
+  } end{*this};
+  try {
+    return operation();
+  } catch (const EZipArchiver& error) {
+    worker_->ShowExceptionError(error);
+  } catch (const std::exception& error) {
+    // Failures the worker does not expect (a full disk, no memory) end here,
+    // never in the caller.
+    worker_->ShowZipMessage(fallback_id, error.what());
+  }
+  return decltype(operation())();
+}
+
 TCustomZipArchiver::TCustomZipArchiver(platform::UserInterface& ui)
     : ui_(ui), main_thread_(std::this_thread::get_id()),
       worker_(std::make_unique<TZipWorker>(*this, ui)) {
@@ -15,17 +35,14 @@ TCustomZipArchiver::~TCustomZipArchiver() { worker_->SetActive(false); }
 void TCustomZipArchiver::SetActive(bool active) {
   active_ = active;
   if (designing_ || loading_) return;
-  BeginOperation();
-  worker_->SetActive(active);
-  EndOperation();
+  // Activation may read a pending directory: framed like an operation.
+  RunOperation(kMsgUnknownListError, [&] { worker_->SetActive(active); });
 }
 
 void TCustomZipArchiver::Loaded() {
   loading_ = false;
   if (designing_) return;
-  BeginOperation();
-  worker_->SetActive(active_);
-  EndOperation();
+  RunOperation(kMsgUnknownListError, [&] { worker_->SetActive(active_); });
 }
 
 void TCustomZipArchiver::SetEngineDirectory(const std::string& folder) {
@@ -65,45 +82,35 @@ void TCustomZipArchiver::SetZipFileName(const std::string& name) {
     // Reached from a message processed inside an engine callback.
     reentry_ = true;
     worker_->set_reentry(true);
-    if (props_.verbose && OnMessage) OnMessage(*this, 0, "Re-entry");
+    if (props_.verbose) worker_->NotifyMessage(0, "Re-entry");
     return;
   }
   props_.zip_file_name = name;
-  BeginOperation();
-  worker_->SetZipFileName(name);
-  EndOperation();
+  RunOperation(kMsgUnknownListError, [&] { worker_->SetZipFileName(name); });
 }
 
 int TCustomZipArchiver::Extract() {
   if (!Ready()) return kNotReady;
-  BeginOperation();
-  worker_->Extract();
-  EndOperation();
+  RunOperation(kMsgFatalUnzEngine, [&] { worker_->Extract(); });
   return worker_->err_code();
 }
 
 int TCustomZipArchiver::Add() {
   if (!Ready()) return kNotReady;
-  BeginOperation();
-  worker_->Add();
-  EndOperation();
+  RunOperation(kMsgFatalZipEngine, [&] { worker_->Add(); });
   return worker_->err_code();
 }
 
 int TCustomZipArchiver::LoadUnzipEngine(bool quiet) {
   if (!Ready()) return kNotReady;
-  BeginOperation();
-  int version = worker_->LoadEngine(worker_->unz_engine(), quiet);
-  EndOperation();
-  return version;
+  return RunOperation(kMsgFailedToLoad,
+                      [&] { return worker_->LoadEngine(worker_->unz_engine(), quiet); });
 }
 
 int TCustomZipArchiver::LoadZipEngine(bool quiet) {
   if (!Ready()) return kNotReady;
-  BeginOperation();
-  int version = worker_->LoadEngine(worker_->zip_engine(), quiet);
-  EndOperation();
-  return version;
+  return RunOperation(kMsgFailedToLoad,
+                      [&] { return worker_->LoadEngine(worker_->zip_engine(), quiet); });
 }
 
 void TCustomZipArchiver::UnloadUnzipEngine() {

@@ -142,6 +142,10 @@ class TCustomZipArchiver : public ZipEvents {
   // Steps 1 to 4 of every operation, and step 6.
   void BeginOperation();
   void EndOperation();
+  // Runs one operation framed by the steps above; an unexpected failure is
+  // reported as `fallback_id` with its text appended.
+  template <typename F>
+  auto RunOperation(int fallback_id, F&& operation);
 
   platform::UserInterface& ui_;
   ZipSettings props_;

@@ -132,6 +132,10 @@ void TZipBase::VerboseNote(const std::string& text) {
   }
 }
 
+void TZipBase::NotifyMessage(int code, const std::string& text) {
+  if (events_.OnMessage) Guarded([&] { events_.OnMessage(owner_, code, text); });
+}
+
 unsigned TZipBase::ZipMessageDialog(const std::string& text, const ZipBox& box) {
   std::string title = ui_.ApplicationTitle();
   if (settings_.verbose) title = FormatText("%s   (%d)", {title, int64_t{box.context}});

@@ -166,6 +166,8 @@ class TZipBase {
   void ShowExceptionError(const EZipArchiver& error);
   // A note passed to OnMessage with code 0 when verbose.
   void VerboseNote(const std::string& text);
+  // Passes a message to OnMessage, when assigned, as an event of the worker.
+  void NotifyMessage(int code, const std::string& text);
 
   // Shows a box through OnZipDialog or the user interface; returns the
   // button chosen as a ZipButton bit (0 when closed without one).

@@ -54,6 +54,8 @@ struct PasswordAnswer {
   std::string text;
 };
 
+// Implementations must not throw: callers reach them from cleanup paths and
+// from inside callbacks of C libraries.
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
