@@ -1,4 +1,4 @@
-// Times the engine libraries against the Info-ZIP command-line tools on two
+// Times the engine libraries against the unzip and zip command-line tools on two
 // suite-sized archives built here: extract (vs. `unzip -q`) and pack at
 // level 9 (vs. `zip -9 -q -r`). Prints milliseconds (median of several runs)
 // and the ratio engine / tool; the target is a ratio of at most 1.2.
