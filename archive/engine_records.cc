@@ -116,7 +116,7 @@ ZipSpecLine ParseZipSpecLine(std::string_view line, uint16_t record_recurse,
     } else {
       parsed.password = line.substr(marker + 1);
     }
-    // The specification is what stands before the marker in both cases.
+    // The pattern is what stands before the marker in both cases.
     end = marker;
   }
   parsed.spec = Trim(line.substr(start, end - start));

@@ -127,7 +127,7 @@ struct ZipSpecLine {
 };
 
 // ">" forces recursion, "|" turns it off; "<password" after the
-// specification encrypts with that password, a bare "<" turns encryption off.
+// pattern encrypts with that password, a bare "<" turns encryption off.
 ZipSpecLine ParseZipSpecLine(std::string_view line, uint16_t record_recurse,
                              int32_t record_encrypt, std::string_view record_password);
 
@@ -151,7 +151,7 @@ class ZipCommand {
   std::vector<const char*> excludes_;
 };
 
-// Owns one unzip command record with its texts and specification array.
+// Owns one unzip command record with its texts and pattern array.
 class UnzCommand {
  public:
   UnzCommand(const EngineProperties& properties, const EngineCallContext& context);

@@ -132,7 +132,6 @@ class Extractor {
   std::string password_;
   bool asked_password_ = false;
   uint64_t inflated_total_ = 0;
-  bool archive_limit_hit_ = false;
   unsigned temp_counter_ = 0;
   std::vector<char> buffer_;
 };
@@ -339,7 +338,6 @@ Extractor::Outcome Extractor::CopyData(const Entry& entry, zip_file_t* file, int
                       ": it inflates to more than 256 MiB, which no application archive needs");
     }
     if (inflated_total_ > ENGINE_MAX_ARCHIVE_BYTES) {
-      archive_limit_hit_ = true;
       Skip(entry, kEngineErrorTooLarge, kEngineSkipGeneralError,
            "Stopped at " + Quoted(entry.name) +
                ": the archive inflates to more than 1 GiB, which no application archive needs");

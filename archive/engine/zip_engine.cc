@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -171,6 +172,8 @@ class Packer {
   std::time_t from_date_ = -1;
   std::map<std::string, Item, NameOrder> found_;
   std::unique_ptr<zip_t, ZipCloser> old_;
+  // The existing archive's identity, so that it never packs itself.
+  std::optional<std::pair<dev_t, ino_t>> archive_id_;
   std::string add_password_;
   bool asked_password_ = false;
 };
@@ -214,6 +217,7 @@ void Packer::AddFolderEntries(const std::string& name, std::time_t mtime) {
 bool Packer::ConsiderFile(const fs::path& path, const ZipFileSpecEntry& spec) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  if (archive_id_ && archive_id_->first == st.st_dev && archive_id_->second == st.st_ino) return true;
   std::string name = EntryName(path);
   if (name.empty() || Excluded(name)) return true;
   if (record_.date_filter != 0 && from_date_ >= 0 && st.st_mtime < from_date_) return true;
@@ -433,6 +437,7 @@ int32_t Packer::Run() {
 
   struct stat archive_stat;
   if (::stat(record_.archive_name, &archive_stat) == 0) {
+    archive_id_.emplace(archive_stat.st_dev, archive_stat.st_ino);
     int error = 0;
     old_.reset(zip_open(record_.archive_name, ZIP_RDONLY, &error));
     if (!old_) {

@@ -317,6 +317,30 @@ TEST_F(EnginesTest, UnzipTestAndZipinfoAcceptTheArchive) {
   EXPECT_EQ(details.find("Zip64"), std::string::npos);
 }
 
+TEST_F(EnginesTest, ArchiveInsideTheRootIsNotPackedIntoItself) {
+  fs::path source = dir_ / "source", archive = source / "self.zip";
+  WriteFile(source / "x.txt", "x");
+  Recorder first, second;
+  ASSERT_EQ(Pack(PackProperties(source, archive), first), 1);
+  ASSERT_EQ(Pack(PackProperties(source, archive), second), 1);
+  auto entries = ReadCentral(ReadFile(archive));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "x.txt");
+}
+
+TEST_F(EnginesTest, LongNamesTravelByAddress) {
+  std::string name = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c');
+  fs::path archive = dir_ / "long.zip", target = dir_ / "target";
+  fs::create_directories(target);
+  WriteFile(archive, BuildZip({StoredEntry(name, "deep")}));
+  Recorder recorder;
+  ASSERT_EQ(Unpack(UnpackProperties(archive, target), recorder), 1) << recorder.Dump();
+  EXPECT_EQ(ReadFile(target / name), "deep");
+  auto new_files = recorder.Of(kEngineActionNewFile);
+  ASSERT_EQ(new_files.size(), 1u);
+  EXPECT_EQ(new_files[0].text, name);
+}
+
 TEST_F(EnginesTest, ExtraStoreSuffixAndLevelZero) {
   fs::path source = dir_ / "source", archive = dir_ / "a.zip";
   WriteFile(source / "x.dat", TextLike(4000, 3));
