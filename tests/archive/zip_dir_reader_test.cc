@@ -557,6 +557,31 @@ TEST(ZipDirReader, DamagedDirectoryReportsAndKeepsEntriesRead) {
   }
 }
 
+TEST(ZipDirReader, EndRecordOfALaterDiskUsesTheStoredOffset) {
+  constexpr size_t kEocdThisDisk = 4;
+  {
+    SCOPED_TRACE("stored offset right");
+    RawZip zip = BuildZip({{.name = "a.txt"}});
+    PutLe16At(&zip.bytes, zip.eocd_offset + kEocdThisDisk, 1);
+    RecordingHost host;
+    ZipDirReader reader(host);
+    EXPECT_EQ(ListBytes(reader, zip.bytes), 0);
+    EXPECT_EQ(Names(reader.directory()), (Strings{"a.txt"}));
+    EXPECT_TRUE(reader.directory().spanned);
+    EXPECT_FALSE(reader.directory().damaged);
+  }
+  {
+    SCOPED_TRACE("stored offset not adjusted for a prefix: no guessing");
+    RawZip zip = BuildZip({{.name = "a.txt"}});
+    PutLe16At(&zip.bytes, zip.eocd_offset + kEocdThisDisk, 1);
+    std::string bytes = std::string(1000, 'P') + zip.bytes;
+    RecordingHost host;
+    ZipDirReader reader(host);
+    EXPECT_EQ(ListBytes(reader, bytes), 11015);
+    EXPECT_EQ(host.BoxTexts(), (Strings{"A central header signature is wrong"}));
+  }
+}
+
 TEST(ZipDirReader, ForeignBytesAreNotAZipArchive) {
   struct Case {
     const char* label;
@@ -688,13 +713,31 @@ class HugeSource : public ZipSource {
   uint64_t size_;
 };
 
-TEST(ZipDirReader, ArchivesOf4GiBOrMoreAreRefused) {
+TEST(ZipDirReader, VerboseNoteForSizesThatCannotHoldAnEndRecord) {
+  struct Case {
+    uint64_t size;
+    const char* note;
+  };
+  const Case cases[] = {
+      {uint64_t{1} << 32, "Opening EOC seek/size error 4096Mb"},
+      {(uint64_t{5} << 32) + 7, "Opening EOC seek/size error 20480Mb"},
+      {21, "Opening EOC seek/size error 0Mb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    HugeSource source(c.size);
+    RecordingHost host;
+    ZipDirReader reader(host, {.verbose = true});
+    EXPECT_EQ(reader.List(source), 11036);
+    EXPECT_EQ(host.messages,
+              (std::vector<std::pair<int, std::string>>{{0, c.note}, {11036, kNotAZip}}));
+  }
+  // Without verbose the note is left out.
   HugeSource source(uint64_t{1} << 32);
   RecordingHost host;
-  ZipDirReader reader(host, {.verbose = true});
+  ZipDirReader reader(host);
   EXPECT_EQ(reader.List(source), 11036);
-  EXPECT_EQ(host.messages, (std::vector<std::pair<int, std::string>>{
-                               {0, "Opening EOC seek/size error 4096Mb"}, {11036, kNotAZip}}));
+  EXPECT_EQ(host.messages, (std::vector<std::pair<int, std::string>>{{11036, kNotAZip}}));
 }
 
 TEST(ZipDirReader, ListsTheRealSuites) {
