@@ -480,6 +480,27 @@ TEST_F(FakeEngineTest, InactiveComponentRefusesAndListsOnActivation) {
   EXPECT_EQ(zip_->Count(), 2);
 }
 
+TEST_F(FakeEngineTest, LoadingAndDesigningKeepTheWorkerInactive) {
+  WriteFile(archive_, StoredZip({{"a.txt", "x"}}));
+  RecordingUi ui;
+  TZipArchiver zip(ui);
+  zip.SetEngineDirectory(FakeDir("v178"));
+  zip.BeginLoading();
+  zip.SetActive(false);
+  zip.SetActive(true);  // stored; the worker waits for the end of loading
+  EXPECT_EQ(zip.LoadUnzipEngine(true), -255);
+  zip.Loaded();
+  EXPECT_TRUE(zip.Worker().active());
+  EXPECT_EQ(zip.LoadUnzipEngine(true), 178);
+  zip.SetDesigning(true);
+  EXPECT_EQ(zip.Extract(), -255);
+  zip.UnloadUnzipEngine();
+  EXPECT_TRUE(zip.Worker().unz_engine().loaded()) << "unloads do nothing while not ready";
+  zip.SetDesigning(false);
+  zip.UnloadUnzipEngine();
+  EXPECT_FALSE(zip.Worker().unz_engine().loaded());
+}
+
 TEST_F(FakeEngineTest, CommandRecordsCarryTheSettings) {
   UseArchive();
   zip_->SetExtrOptions({ExtrOptsEnum::ExtrDirNames, ExtrOptsEnum::ExtrOverWrite});
