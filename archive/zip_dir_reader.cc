@@ -1,0 +1,338 @@
+#include "archive/zip_dir_reader.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+namespace tallwick::archive {
+namespace {
+
+// The end record and its comment lie within this many bytes of the end.
+constexpr size_t kMaxEndSearch = EndOfCentralDirectory::kSize + 0xFFFF;
+constexpr uint64_t k4GiB = uint64_t{1} << 32;
+// Bytes after the archive that some writers pad with and that are no sign of
+// damage: fewer than this many, each below '/'.
+constexpr size_t kPaddingLimit = 512;
+constexpr uint8_t kPaddingByteLimit = '/';
+
+constexpr uint8_t kHostMsDos = 0;
+constexpr uint8_t kHostOs2Hpfs = 6;
+constexpr uint8_t kHostNtfs = 11;
+
+// A regular file read by position.
+class FileZipSource : public ZipSource {
+ public:
+  FileZipSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~FileZipSource() override { ::close(fd_); }
+  FileZipSource(const FileZipSource&) = delete;
+  FileZipSource& operator=(const FileZipSource&) = delete;
+
+  uint64_t Size() const override { return size_; }
+  size_t ReadAt(uint64_t offset, size_t length, char* out) override {
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+// CP437 to UTF-8 through iconv; one per listing, so readers never share a
+// conversion state.
+class Cp437ToUtf8 {
+ public:
+  Cp437ToUtf8() = default;
+  ~Cp437ToUtf8() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Cp437ToUtf8(const Cp437ToUtf8&) = delete;
+  Cp437ToUtf8& operator=(const Cp437ToUtf8&) = delete;
+
+  std::string Convert(const std::string& in) {
+    if (in.empty()) return in;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      cd_ = iconv_open("UTF-8", "CP437");
+      if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("CP437 names cannot be converted: " +
+                                 std::string(std::strerror(errno)));
+      }
+    }
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    // Every CP437 byte becomes at most three UTF-8 bytes.
+    std::string out(in.size() * 3, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    char* dst = out.data();
+    size_t dst_left = out.size();
+    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) {
+      throw std::runtime_error("CP437 name conversion failed: " +
+                               std::string(std::strerror(errno)));
+    }
+    out.resize(out.size() - dst_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+};
+
+bool ReadsAsOem(const ZipDirEntry& entry, CodePage code_page) {
+  if (entry.flags & ZipDirEntry::kFlagUtf8) return false;
+  switch (code_page) {
+    case CodePage::cpOEM:
+      return true;
+    case CodePage::cpNone:
+      return false;
+    case CodePage::cpAuto:
+      break;
+  }
+  uint8_t host = entry.host_system();
+  return host == kHostMsDos || host == kHostOs2Hpfs ||
+         (host == kHostNtfs && entry.made_by_version() == 50);
+}
+
+// A name with nothing after its last separator names a folder only.
+bool HasFilePart(std::string_view name) {
+  return !name.empty() && name.back() != '/' && name.back() != ':';
+}
+
+// Reads exactly `length` bytes at `offset`; false on a short read.
+bool ReadExact(ZipSource& source, uint64_t offset, size_t length, std::string* out) {
+  out->resize(length);
+  if (length == 0) return true;
+  if (offset > source.Size() || source.Size() - offset < length) return false;
+  return source.ReadAt(offset, length, out->data()) == length;
+}
+
+}  // namespace
+
+size_t MemoryZipSource::ReadAt(uint64_t offset, size_t length, char* out) {
+  if (offset >= bytes_.size()) return 0;
+  size_t n = std::min<uint64_t>(length, bytes_.size() - offset);
+  std::memcpy(out, bytes_.data() + offset, n);
+  return n;
+}
+
+std::unique_ptr<ZipSource> OpenZipFile(const std::filesystem::path& path) {
+  // Non-blocking, so that a FIFO given as an archive cannot hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileZipSource>(fd, static_cast<uint64_t>(st.st_size));
+}
+
+void ZipDirReader::Reset() {
+  directory_ = ZipDirectory();
+  err_code_ = 0;
+  last_message_.clear();
+}
+
+void ZipDirReader::Report(int number, std::string_view extra) {
+  std::string text = host_.MessageText(number);
+  if (text.empty()) text = ZipReportText(number);
+  text += extra;
+  err_code_ = number;
+  last_message_ = text;
+  if (!options_.unattended) {
+    host_.ShowMessageBox(ZipBoxKind::kInformation, kBoxContextReported, text, kZipButtonOk);
+  }
+  host_.OnMessage(err_code_, text);
+}
+
+void ZipDirReader::ReportCaught(const EZipArchiver& error) {
+  err_code_ = error.number();
+  last_message_ = error.what();
+  if (error.display() && !options_.unattended) {
+    host_.ShowMessageBox(ZipBoxKind::kError, kBoxContextCaught, last_message_, kZipButtonOk);
+  }
+  host_.OnMessage(err_code_, last_message_);
+}
+
+void ZipDirReader::Raise(int number, bool display) {
+  std::string text = host_.MessageText(number);
+  if (text.empty()) text = ZipErrorText(number);
+  throw EZipArchiver(number, text, display);
+}
+
+int ZipDirReader::List(const std::filesystem::path& zip_file_name) {
+  Reset();
+  std::error_code ec;
+  if (std::filesystem::status(zip_file_name, ec).type() == std::filesystem::file_type::not_found) {
+    // A name for an archive still to be made: nothing to say.
+    host_.OnDirUpdate();
+    return err_code_;
+  }
+  std::unique_ptr<ZipSource> source = OpenZipFile(zip_file_name);
+  if (source == nullptr) {
+    Report(kMsgZipCouldNotBeOpened);
+    ReportCaught(EZipArchiver(kMsgNotAZipArchive, ZipErrorText(kMsgNotAZipArchive)));
+    host_.OnDirUpdate();
+    return err_code_;
+  }
+  return List(*source);
+}
+
+int ZipDirReader::List(ZipSource& source) {
+  Reset();
+  EndOfCentralDirectory eocd;
+  bool found = false;
+  try {
+    found = FindEndRecord(source, &eocd);
+    if (!found) Raise(kMsgNotAZipArchive);
+  } catch (const EZipArchiver& error) {
+    ReportCaught(error);
+  }
+  if (!found) {
+    host_.OnDirUpdate();
+    return err_code_;
+  }
+
+  host_.SetBusyCursor(true);
+  try {
+    directory_.spanned = eocd.this_disk != 0;
+    int64_t start = eocd.central_dir_disk == eocd.this_disk
+                        ? directory_.end_record_offset - int64_t{eocd.central_dir_size}
+                        : int64_t{eocd.central_dir_offset};
+    directory_.central_dir_start = start;
+    if (start != int64_t{eocd.central_dir_offset}) {
+      directory_.damaged = true;
+      Report(kMsgZipStructureError);
+    }
+    if (start < 0) Raise(kMsgSeekErrorReadingZip);
+
+    std::string item = host_.MessageText(kMsgExtraProgressBase + kExtraProgressLoadingDirectory);
+    host_.Progress(ProgressType::NewExtra, item, eocd.total_entries);
+    ReadEntries(source, eocd);
+  } catch (const EZipArchiver& error) {
+    ReportCaught(error);
+  } catch (const std::bad_alloc&) {
+    Report(kMsgOutOfMemory);
+  } catch (const std::exception& error) {
+    Report(kMsgUnknownListError, error.what());
+  }
+  host_.Progress(ProgressType::EndOfBatch, {}, 0);
+  host_.SetBusyCursor(false);
+  host_.OnDirUpdate();
+  return err_code_;
+}
+
+bool ZipDirReader::FindEndRecord(ZipSource& source, EndOfCentralDirectory* eocd) {
+  const uint64_t size = source.Size();
+  if (size < EndOfCentralDirectory::kSize || size >= k4GiB) {
+    if (options_.verbose) {
+      host_.OnMessage(0, "Opening EOC seek/size error " + std::to_string(size >> 20) + "Mb");
+    }
+    return false;
+  }
+  directory_.physical_size = static_cast<int64_t>(size);
+  directory_.logical_size = static_cast<int64_t>(size);
+
+  std::string tail;
+  uint64_t tail_offset = size - EndOfCentralDirectory::kSize;
+  if (!ReadExact(source, tail_offset, EndOfCentralDirectory::kSize, &tail)) {
+    Raise(kMsgEocdReadError);
+  }
+  size_t found_at = std::string::npos;  // index into `tail`
+  if (DecodeLe32(tail.data()) == EndOfCentralDirectory::kSignature) {
+    found_at = 0;
+  } else {
+    size_t length = static_cast<size_t>(std::min<uint64_t>(size, kMaxEndSearch));
+    tail_offset = size - length;
+    if (!ReadExact(source, tail_offset, length, &tail)) Raise(kMsgEocdReadError);
+    // The last 22 bytes were checked above; a record must fit before the end.
+    for (size_t i = length - EndOfCentralDirectory::kSize; i-- > 0;) {
+      if (DecodeLe32(tail.data() + i) == EndOfCentralDirectory::kSignature) {
+        found_at = i;
+        break;
+      }
+    }
+    if (found_at == std::string::npos) return false;
+  }
+
+  *eocd = EndOfCentralDirectory::DecodeFrom(std::string_view(tail).substr(found_at));
+  directory_.end_record_offset = static_cast<int64_t>(tail_offset + found_at);
+  const size_t comment_start = found_at + EndOfCentralDirectory::kSize;
+  const size_t comment_end = comment_start + eocd->comment_length;
+  directory_.comment = tail.substr(comment_start, eocd->comment_length);
+  directory_.logical_size = static_cast<int64_t>(tail_offset + comment_end);
+
+  bool garbage;
+  if (comment_end > tail.size()) {
+    garbage = true;  // the comment runs past the end of the file
+  } else {
+    std::string_view trailing = std::string_view(tail).substr(comment_end);
+    garbage = !trailing.empty() &&
+              (trailing.size() >= kPaddingLimit ||
+               std::any_of(trailing.begin(), trailing.end(), [](char c) {
+                 return static_cast<uint8_t>(c) >= kPaddingByteLimit;
+               }));
+  }
+  if (garbage) Report(kMsgGarbageAtEnd);
+  return true;
+}
+
+void ZipDirReader::ReadEntries(ZipSource& source, const EndOfCentralDirectory& eocd) {
+  Cp437ToUtf8 oem;
+  directory_.entries.reserve(eocd.total_entries);
+  uint64_t position = static_cast<uint64_t>(directory_.central_dir_start);
+  std::string header;
+  for (int index = 1; index <= eocd.total_entries; ++index) {
+    if (!ReadExact(source, position, ZipDirEntry::kCentralHeaderSize, &header)) {
+      Raise(kMsgCentralHeaderReadError);
+    }
+    if (DecodeLe32(header.data()) != ZipDirEntry::kCentralHeaderSignature) {
+      Raise(kMsgCentralSignatureWrong);
+    }
+    ZipDirEntry entry = ZipDirEntry::DecodeFrom(header);
+    position += ZipDirEntry::kCentralHeaderSize;
+
+    std::string name;
+    if (!ReadExact(source, position, entry.file_name_length, &name)) {
+      Raise(kMsgCentralNameReadError);
+    }
+    position += entry.file_name_length;
+    if (!ReadExact(source, position, entry.extra_field_length, &entry.extra_data)) {
+      Raise(kMsgSeekErrorReadingZip);
+    }
+    position += entry.extra_field_length;
+    std::string comment;
+    if (!ReadExact(source, position, entry.file_comment_length, &comment)) {
+      Raise(kMsgFileCommentReadError);
+    }
+    position += entry.file_comment_length;
+
+    const bool oem_names = ReadsAsOem(entry, options_.code_page);
+    entry.file_name = oem_names ? oem.Convert(name) : std::move(name);
+    entry.file_comment = oem_names ? oem.Convert(comment) : std::move(comment);
+
+    if (options_.use_dir_only_entries || HasFilePart(entry.file_name)) {
+      directory_.entries.push_back(std::move(entry));
+      host_.OnNewName(index);
+    } else {
+      ++directory_.dir_only_count;
+    }
+    host_.Progress(ProgressType::ExtraUpdate, {}, 1);
+    if (host_.CancelRequested()) Raise(kMsgUserCanceled, /*display=*/false);
+  }
+}
+
+}  // namespace tallwick::archive

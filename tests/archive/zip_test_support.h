@@ -1,0 +1,203 @@
+// A tiny zip writer that lets tests forge any entry (names, claimed sizes,
+// attributes) and a central-directory walker to check what the engines wrote.
+#pragma once
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallwick::testing {
+
+inline void Put16(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+inline void Put32(std::string& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+inline uint32_t Get16(std::string_view in, size_t at) {
+  if (at + 2 > in.size()) throw std::out_of_range("zip too short");
+  return static_cast<uint8_t>(in[at]) | (static_cast<uint8_t>(in[at + 1]) << 8);
+}
+inline uint32_t Get32(std::string_view in, size_t at) {
+  return Get16(in, at) | (Get16(in, at + 2) << 16);
+}
+
+inline uint32_t Crc32(std::string_view data) {
+  uLong crc = crc32(0, nullptr, 0);
+  // Feed in pieces: uInt lengths are 32 bits.
+  for (size_t at = 0; at < data.size(); at += 1 << 30) {
+    size_t n = std::min<size_t>(data.size() - at, 1 << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), static_cast<uInt>(n));
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+// Raw deflate of `data` at `level`.
+inline std::string Deflate(std::string_view data, int level = 9, int mem_level = 8) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, mem_level, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&z, Z_FINISH);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  out.resize(z.total_out);
+  return out;
+}
+
+// Raw deflate of `count` zero bytes, without holding them all in memory.
+inline std::string DeflateZeros(uint64_t count, uint32_t& crc) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string zeros(1 << 20, '\0');
+  std::string out;
+  std::string chunk(1 << 16, '\0');
+  uLong running = crc32(0, nullptr, 0);
+  uint64_t left = count;
+  int flush = Z_NO_FLUSH;
+  do {
+    uInt n = static_cast<uInt>(std::min<uint64_t>(left, zeros.size()));
+    running = crc32(running, reinterpret_cast<const Bytef*>(zeros.data()), n);
+    left -= n;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    z.avail_in = n;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, flush);
+      out.append(chunk.data(), chunk.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  crc = static_cast<uint32_t>(running);
+  return out;
+}
+
+struct RawEntry {
+  std::string name;
+  std::string data;            // as stored (already compressed for method 8)
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint32_t size = 0;           // uncompressed size claimed in the headers
+  uint16_t made_by = 0x031E;   // Unix, 3.0
+  uint32_t external = 0100644u << 16;
+};
+
+// A stored entry whose headers tell the truth.
+inline RawEntry StoredEntry(std::string name, std::string data) {
+  RawEntry e;
+  e.name = std::move(name);
+  e.crc = Crc32(data);
+  e.size = static_cast<uint32_t>(data.size());
+  e.data = std::move(data);
+  return e;
+}
+
+inline std::string BuildZip(const std::vector<RawEntry>& entries) {
+  std::string out, central;
+  for (const RawEntry& e : entries) {
+    uint32_t offset = static_cast<uint32_t>(out.size());
+    Put32(out, 0x04034b50);
+    Put16(out, 20);
+    Put16(out, 0);
+    Put16(out, e.method);
+    Put16(out, 0);       // time
+    Put16(out, 0x5A21);  // 2025-01-01
+    Put32(out, e.crc);
+    Put32(out, static_cast<uint32_t>(e.data.size()));
+    Put32(out, e.size);
+    Put16(out, static_cast<uint32_t>(e.name.size()));
+    Put16(out, 0);
+    out += e.name;
+    out += e.data;
+
+    Put32(central, 0x02014b50);
+    Put16(central, e.made_by);
+    Put16(central, 20);
+    Put16(central, 0);
+    Put16(central, e.method);
+    Put16(central, 0);
+    Put16(central, 0x5A21);
+    Put32(central, e.crc);
+    Put32(central, static_cast<uint32_t>(e.data.size()));
+    Put32(central, e.size);
+    Put16(central, static_cast<uint32_t>(e.name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, e.external);
+    Put32(central, offset);
+    central += e.name;
+  }
+  uint32_t central_offset = static_cast<uint32_t>(out.size());
+  out += central;
+  Put32(out, 0x06054b50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put32(out, static_cast<uint32_t>(central.size()));
+  Put32(out, central_offset);
+  Put16(out, 0);
+  return out;
+}
+
+// One central directory entry, with the flags of its local header.
+struct CentralEntry {
+  std::string name;
+  uint16_t flags = 0;
+  uint16_t local_flags = 0;
+  uint16_t method = 0;
+  uint16_t dos_time = 0;
+  uint16_t dos_date = 0;
+  uint32_t compressed = 0;
+  uint32_t size = 0;
+  uint16_t extra_length = 0;
+  uint16_t local_extra_length = 0;
+  uint32_t local_offset = 0;
+};
+
+inline std::vector<CentralEntry> ReadCentral(std::string_view zip) {
+  size_t eocd = zip.rfind(std::string_view("PK\x05\x06", 4));
+  if (eocd == std::string_view::npos) throw std::runtime_error("no end record");
+  uint32_t count = Get16(zip, eocd + 10);
+  size_t at = Get32(zip, eocd + 16);
+  std::vector<CentralEntry> entries;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Get32(zip, at) != 0x02014b50) throw std::runtime_error("bad central header");
+    CentralEntry e;
+    e.flags = static_cast<uint16_t>(Get16(zip, at + 8));
+    e.method = static_cast<uint16_t>(Get16(zip, at + 10));
+    e.dos_time = static_cast<uint16_t>(Get16(zip, at + 12));
+    e.dos_date = static_cast<uint16_t>(Get16(zip, at + 14));
+    e.compressed = Get32(zip, at + 20);
+    e.size = Get32(zip, at + 24);
+    uint32_t name_length = Get16(zip, at + 28);
+    e.extra_length = static_cast<uint16_t>(Get16(zip, at + 30));
+    uint32_t comment_length = Get16(zip, at + 32);
+    e.local_offset = Get32(zip, at + 42);
+    e.name = std::string(zip.substr(at + 46, name_length));
+    if (Get32(zip, e.local_offset) != 0x04034b50) throw std::runtime_error("bad local header");
+    e.local_flags = static_cast<uint16_t>(Get16(zip, e.local_offset + 6));
+    e.local_extra_length = static_cast<uint16_t>(Get16(zip, e.local_offset + 28));
+    entries.push_back(e);
+    at += 46 + name_length + e.extra_length + comment_length;
+  }
+  return entries;
+}
+
+}  // namespace tallwick::testing
