@@ -635,6 +635,37 @@ TEST_F(EnginesTest, PlantedLinksAreNeitherFollowedNorWrittenThrough) {
   EXPECT_EQ(ReadFile(target / "file.txt"), "new");
 }
 
+// Every single damaged byte of a small archive: no crash, no write outside,
+// a known result.
+TEST_F(EnginesTest, DamagedArchivesAreHandled) {
+  fs::path source = dir_ / "source", good = dir_ / "good.zip";
+  WriteFile(source / "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
+  WriteFile(source / "a/B.class", TextLike(300, 2));
+  WriteFile(source / "c.png", RandomBytes(40, 3));
+  Recorder pack;
+  ASSERT_EQ(Pack(PackProperties(source, good), pack), 3);
+  std::string bytes = ReadFile(good);
+  // Fresh names each round: replacing files would make the file system flush.
+  fs::path box = dir_ / "box";
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(~damaged[at]);
+    std::string round = std::to_string(at);
+    fs::path archive = dir_ / ("damaged" + round + ".zip"), target = box / ("t" + round);
+    WriteFile(archive, damaged);
+    fs::create_directories(target);
+    Recorder recorder;
+    int32_t result = Unpack(UnpackProperties(archive, target), recorder);
+    ASSERT_TRUE(result >= 0 ? result <= 3
+                            : result == ENGINE_RESULT_INVALID_STRUCTURE || result == ENGINE_RESULT_ABORT)
+        << "byte " << at << " result " << result;
+  }
+  // Nothing beside the extract folders.
+  for (const auto& entry : fs::directory_iterator(box)) {
+    EXPECT_TRUE(entry.path().filename().string().starts_with("t")) << entry.path();
+  }
+}
+
 TEST_F(EnginesTest, ImplausibleClaimedSizesAreRefused) {
   fs::path target = dir_ / "target";
   for (uint32_t claim : {0xFFFFFFFEu, 0x10000001u, 0xFFFFFFFFu}) {
