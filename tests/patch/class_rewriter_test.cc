@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -204,14 +205,41 @@ TEST(RetargetFile, IoFailuresRaise) {
   }
 }
 
+// Runs `work` as an unprivileged user when the tests run as root, so that file
+// permissions apply; returns its exit status.
+template <typename Work>
+int RunUnprivileged(Work work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(work());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
 TEST(RetargetFile, ReadOnlyClassRaises) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
   TempDir dir;
-  const fs::path path = dir / "Menu.class";
-  WriteFile(path, "no canvas here");
-  fs::permissions(path, fs::perms::owner_read);
-  EXPECT_THROW(RetargetCanvasClass(path), std::system_error);
-  EXPECT_THROW(FileContains(path, kNokiaMarker), std::system_error);
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path path = dir / "Game.class";
+  CanvasClass c;
+  WriteFile(path, c.bytes);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Each check: 0 when the operation raised a permission error.
+  auto raises = [&](auto operation) {
+    return RunUnprivileged([&] {
+      try {
+        operation();
+      } catch (const std::system_error& e) {
+        return e.code() == std::errc::permission_denied ? 0 : 2;
+      }
+      return 1;
+    });
+  };
+  EXPECT_EQ(raises([&] { RetargetCanvasClass(path); }), 0);
+  EXPECT_EQ(raises([&] { FileContains(path, kNokiaMarker); }), 0);
+  EXPECT_EQ(ReadFile(path), c.bytes);
 }
 
 TEST(RetargetFile, ReplaceInFileTakesOnlyTheCanvasPair) {
