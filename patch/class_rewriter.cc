@@ -22,8 +22,10 @@ namespace {
 // the error path, by the destructor.
 class UpdateFile {
  public:
-  explicit UpdateFile(const std::filesystem::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  enum Links { kFollowLinks, kNoLinks };
+
+  explicit UpdateFile(const std::filesystem::path& path, Links links = kFollowLinks) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (links == kNoLinks ? O_NOFOLLOW : 0));
     if (fd_ < 0) RaiseIo("Cannot open", path, errno);
   }
   ~UpdateFile() {
@@ -35,9 +37,9 @@ class UpdateFile {
   std::string ReadAll() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) RaiseIo("Cannot read", path_, errno);
-    mode_ = st.st_mode;
     std::string data;
-    data.resize(static_cast<size_t>(st.st_size));
+    // One byte more than the size, so that the end shows in the same read.
+    data.resize(static_cast<size_t>(st.st_size) + 1);
     size_t done = 0;
     while (true) {
       if (done == data.size()) data.resize(data.size() + 4096);  // grew meanwhile
@@ -53,58 +55,34 @@ class UpdateFile {
     return data;
   }
 
+  // Writes `data` at `offset`, having first reserved the file's new size, so
+  // that a full disk fails before any byte changes.
+  void WriteAt(size_t offset, std::string_view data) {
+    const off_t end = static_cast<off_t>(offset + data.size());
+    if (const int error = ::posix_fallocate(fd_, 0, end); error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+      RaiseIo("Cannot write", path_, error);
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseIo("Cannot write", path_, errno);
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
   void Close() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) RaiseIo("Cannot close", path_, errno);
   }
 
-  mode_t mode() const { return mode_; }
-
  private:
   std::filesystem::path path_;
   int fd_ = -1;
-  mode_t mode_ = 0644;
 };
-
-void WriteAll(int fd, std::string_view data, const std::filesystem::path& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseIo("Cannot write", path, errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Replaces `path` with `data` through a temporary file beside it and a rename,
-// so readers see either the old or the new file, never a part of one.
-void ReplaceFileContents(const std::filesystem::path& path, std::string_view data, mode_t mode) {
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) RaiseIo("Cannot write", path, errno);
-  try {
-    WriteAll(fd, data, path);
-    if (::fchmod(fd, mode & 07777) != 0) RaiseIo("Cannot write", path, errno);
-  } catch (...) {
-    // Removes the temporary file and passes the same error on.
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    RaiseIo("Cannot write", path, error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    RaiseIo("Cannot write", path, error);
-  }
-}
 
 bool IsCanvasConstructorRef(const ClassFile& file, uint16_t index) {
   const ConstantEntry* e = file.Entry(index);
@@ -169,13 +147,17 @@ std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes) {
 }
 
 bool RetargetCanvasClass(const std::filesystem::path& path) {
-  UpdateFile file(path);
+  UpdateFile file(path, UpdateFile::kNoLinks);
   const std::string data = file.ReadAll();
-  file.Close();
   const std::optional<std::string> retargeted = RetargetCanvasClassBytes(data);
-  if (!retargeted) return false;
-  ReplaceFileContents(path, *retargeted, file.mode());
-  return true;
+  if (retargeted) {
+    // The file only grows and its first bytes never change: write from the
+    // first byte that may differ.
+    const size_t from = ClassFile::kPoolCountOffset;
+    file.WriteAt(from, std::string_view(*retargeted).substr(from));
+  }
+  file.Close();
+  return retargeted.has_value();
 }
 
 bool ReplaceInFile(const std::filesystem::path& path, std::string_view search, std::string_view replacement) {

@@ -29,9 +29,10 @@ bool FileContains(const std::filesystem::path& path, std::string_view pattern);
 std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes);
 
 // Retargets one class file (see RetargetCanvasClassBytes); true when it
-// changed. The file is opened for update; a changed file is replaced through a
-// temporary file and a rename, keeping its permissions, so it is never left
-// half written; an unchanged file is not written at all.
+// changed. The file is opened for update and never through a symbolic link.
+// A changed file is rewritten in place from the first byte that can differ,
+// after its new size has been reserved, so a full disk fails before any byte
+// changes; an unchanged file is not written at all.
 // Raises std::system_error when the file cannot be opened, read or written.
 bool RetargetCanvasClass(const std::filesystem::path& path);
 

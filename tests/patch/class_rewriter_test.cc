@@ -171,6 +171,16 @@ TEST(RetargetFile, ChangedFileIsReplacedWhole) {
   EXPECT_EQ(ReadFile(path), once);
 }
 
+TEST(RetargetFile, NeverWritesThroughALink) {
+  TempDir dir;
+  CanvasClass c;
+  WriteFile(dir / "outside" / "Game.class", c.bytes);
+  fs::create_directories(dir / "scratch");
+  fs::create_symlink(dir / "outside" / "Game.class", dir / "scratch" / "Game.class");
+  EXPECT_THROW(RetargetCanvasClass(dir / "scratch" / "Game.class"), std::system_error);
+  EXPECT_EQ(ReadFile(dir / "outside" / "Game.class"), c.bytes);
+}
+
 TEST(RetargetFile, UnchangedFilesAreNotWritten) {
   TempDir dir;
   const std::string cases[] = {
