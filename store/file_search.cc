@@ -99,10 +99,12 @@ bool TFileSearch::Run(const TSearchSettings& s) {
 
   while (true) {
     if (on_change_folder) on_change_folder(current);
+    // An empty root names no folder; appending the separator would make it
+    // the file system's root.
     std::string folder = current;
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     std::vector<platform::DirEntry> entries;
-    if (!platform::ListFolder(folder, entries)) {
+    if (folder.empty() || !platform::ListFolder(folder, entries)) {
       ok = false;
       break;
     }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <ctime>
 #include <filesystem>
@@ -388,19 +391,53 @@ TEST(FileFinder, MissingRootFailsAfterOneFolder) {
   EXPECT_EQ(rec.stats[0].DirectoriesFound, 0);
 }
 
-TEST(FileFinder, UnreadableSubfolderStopsTheWalk) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-  TempDir dir;
-  WriteFile(dir / "a.txt", "a");
-  WriteFile(dir / "closed" / "b.txt", "b");
-  fs::permissions(dir / "closed", fs::perms::none);
+// Runs `work` as an unprivileged user when the tests run as root, so that
+// folder permissions apply; returns its exit status.
+template <typename Work>
+int RunUnprivileged(Work work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(work());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+TEST(FileFinder, EmptyRootIsNoFolder) {
   TFileFinder finder;
   Recorder rec;
   rec.Attach(finder);
-  finder.SetRootPath(dir.path().string());
+  finder.SetRootPath("");
   EXPECT_FALSE(finder.Execute());
-  EXPECT_THAT(rec.Relative(dir.path()), ::testing::Contains("a.txt"));
+  EXPECT_THAT(rec.folders, ElementsAre(""));
+  EXPECT_THAT(rec.found, IsEmpty());
   EXPECT_EQ(rec.stats.size(), 1u);
+}
+
+TEST(FileFinder, UnreadableSubfolderStopsTheWalk) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "closed" / "b.txt", "b");
+  WriteFile(dir / "open" / "c.txt", "c");
+  fs::permissions(dir / "open", fs::perms::all);
+  fs::permissions(dir / "closed", fs::perms::none);
+  // 0: false returned, a.txt reported, statistics given.
+  const int status = RunUnprivileged([&] {
+    TFileFinder finder;
+    Recorder rec;
+    rec.Attach(finder);
+    finder.SetSearchOptions(JobOptions());
+    finder.SetRootPath(dir.path().string());
+    if (finder.Execute()) return 1;
+    const std::vector<std::string> found = rec.Relative(dir.path());
+    if (std::find(found.begin(), found.end(), "a.txt") == found.end()) return 2;
+    if (rec.stats.size() != 1 || rec.stats[0].FilesFound < 1) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(FileFinder, NeverFollowsLinks) {

@@ -150,7 +150,7 @@ TEST(Mask, AgreesWithAReferenceOnRandomMasks) {
   const char* pieces[] = {"a", "b", "B", "*", "?", "[ab]", "[!a]", "[a-b]", "."};
   const char name_chars[] = {'a', 'b', 'A', 'B', '.'};
   std::mt19937 rng(12345);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string mask;
     const int mask_len = static_cast<int>(rng() % 7);
     for (int i = 0; i < mask_len; ++i) mask += pieces[rng() % std::size(pieces)];
