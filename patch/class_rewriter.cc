@@ -109,6 +109,9 @@ std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes) {
   using class_bytes::AppendU16;
   using class_bytes::WriteU16;
 
+  // A class that extends the canvas holds its name; most classes do not, and
+  // need no parsing.
+  if (bytes.find(kCanvasClassName) == std::string_view::npos) return std::nullopt;
   const std::optional<ClassFile> file = ClassFile::Parse(bytes);
   if (!file) return std::nullopt;
   const auto super_name = file->ClassName(file->super_class());
