@@ -1,0 +1,173 @@
+#include "patch/class_rewriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include "patch/class_file.h"
+
+namespace tallwick {
+
+namespace {
+
+[[noreturn]] void RaiseIo(const char* what, const std::filesystem::path& path, int error) {
+  throw std::system_error(error, std::generic_category(), std::string(what) + " " + path.string());
+}
+
+// A file opened for update, closed (with its error checked) by Close or, on
+// the error path, by the destructor.
+class UpdateFile {
+ public:
+  enum Links { kFollowLinks, kNoLinks };
+
+  explicit UpdateFile(const std::filesystem::path& path, Links links = kFollowLinks) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (links == kNoLinks ? O_NOFOLLOW : 0));
+    if (fd_ < 0) RaiseIo("Cannot open", path, errno);
+  }
+  ~UpdateFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UpdateFile(const UpdateFile&) = delete;
+  UpdateFile& operator=(const UpdateFile&) = delete;
+
+  std::string ReadAll() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) RaiseIo("Cannot read", path_, errno);
+    std::string data;
+    // One byte more than the size, so that the end shows in the same read.
+    data.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t done = 0;
+    while (true) {
+      if (done == data.size()) data.resize(data.size() + 4096);  // grew meanwhile
+      const ssize_t n = ::read(fd_, data.data() + done, data.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseIo("Cannot read", path_, errno);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    return data;
+  }
+
+  // Writes `data` at `offset`, having first reserved the file's new size, so
+  // that a full disk fails before any byte changes.
+  void WriteAt(size_t offset, std::string_view data) {
+    const off_t end = static_cast<off_t>(offset + data.size());
+    if (const int error = ::posix_fallocate(fd_, 0, end); error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+      RaiseIo("Cannot write", path_, error);
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseIo("Cannot write", path_, errno);
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) RaiseIo("Cannot close", path_, errno);
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+bool IsCanvasConstructorRef(const ClassFile& file, uint16_t index) {
+  const ConstantEntry* e = file.Entry(index);
+  if (e == nullptr || e->tag != ConstantTag::kMethodref) return false;
+  const auto owner = file.ClassName(file.FirstIndex(index));
+  if (!owner || *owner != kCanvasClassName) return false;
+  const uint16_t name_and_type = file.SecondIndex(index);
+  const ConstantEntry* nt = file.Entry(name_and_type);
+  if (nt == nullptr || nt->tag != ConstantTag::kNameAndType) return false;
+  const auto name = file.Utf8(file.FirstIndex(name_and_type));
+  return name && *name == "<init>";
+}
+
+}  // namespace
+
+bool FileContains(const std::filesystem::path& path, std::string_view pattern) {
+  UpdateFile file(path);
+  const std::string data = file.ReadAll();
+  file.Close();
+  return data.size() >= pattern.size() && data.find(pattern) != std::string::npos;
+}
+
+std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes) {
+  using class_bytes::AppendU16;
+  using class_bytes::WriteU16;
+
+  // A class that extends the canvas holds its name; most classes do not, and
+  // need no parsing.
+  if (bytes.find(kCanvasClassName) == std::string_view::npos) return std::nullopt;
+  const std::optional<ClassFile> file = ClassFile::Parse(bytes);
+  if (!file) return std::nullopt;
+  const auto super_name = file->ClassName(file->super_class());
+  if (!super_name || *super_name != kCanvasClassName) return std::nullopt;
+  // The generated canvas extends the MIDP canvas itself; retargeting it would
+  // make it its own superclass.
+  const auto this_name = file->ClassName(file->this_class());
+  if (this_name && *this_name == kFullCanvasClassName) return std::nullopt;
+
+  uint32_t count = file->pool_count();
+  std::string appended;
+  uint16_t name_index = file->FindUtf8(kFullCanvasClassName);
+  uint16_t class_index = name_index != 0 ? file->FindClass(name_index) : 0;
+  if (name_index == 0) {
+    name_index = static_cast<uint16_t>(count++);
+    appended.push_back(static_cast<char>(ConstantTag::kUtf8));
+    AppendU16(appended, static_cast<uint16_t>(kFullCanvasClassName.size()));
+    appended.append(kFullCanvasClassName);
+  }
+  if (class_index == 0) {
+    class_index = static_cast<uint16_t>(count++);
+    appended.push_back(static_cast<char>(ConstantTag::kClass));
+    AppendU16(appended, name_index);
+  }
+  if (count > 0xFFFF) throw std::length_error("The constant pool has no room for the full-screen canvas");
+
+  std::string out(bytes);
+  WriteU16(out, file->super_class_offset(), class_index);
+  for (uint32_t i = 1; i < file->pool_count(); ++i) {
+    const uint16_t index = static_cast<uint16_t>(i);
+    if (IsCanvasConstructorRef(*file, index)) WriteU16(out, file->Entry(index)->offset + 1, class_index);
+  }
+  WriteU16(out, ClassFile::kPoolCountOffset, static_cast<uint16_t>(count));
+  out.insert(file->pool_end(), appended);
+  return out;
+}
+
+bool RetargetCanvasClass(const std::filesystem::path& path) {
+  UpdateFile file(path, UpdateFile::kNoLinks);
+  const std::string data = file.ReadAll();
+  const std::optional<std::string> retargeted = RetargetCanvasClassBytes(data);
+  if (retargeted) {
+    // The file only grows and its first bytes never change: write from the
+    // first byte that may differ.
+    const size_t from = ClassFile::kPoolCountOffset;
+    file.WriteAt(from, std::string_view(*retargeted).substr(from));
+  }
+  file.Close();
+  return retargeted.has_value();
+}
+
+bool ReplaceInFile(const std::filesystem::path& path, std::string_view search, std::string_view replacement) {
+  if (search != kCanvasClassName || replacement != kFullCanvasClassName) {
+    throw std::invalid_argument("ReplaceInFile supports only the canvas retarget");
+  }
+  return RetargetCanvasClass(path);
+}
+
+}  // namespace tallwick

@@ -1,0 +1,44 @@
+// Class-file work of the patch job: the Nokia scan and the canvas retarget.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallwick {
+
+// Internal names the class pass works with.
+inline constexpr std::string_view kCanvasClassName = "javax/microedition/lcdui/Canvas";
+inline constexpr std::string_view kFullCanvasClassName = "com/vavivevad/fullscreen/FullCn";
+inline constexpr std::string_view kNokiaMarker = "com/nokia/mid/";
+
+// True when the file holds `pattern` at least once, anywhere in its bytes. The
+// file is opened for update, so one that cannot be written raises too.
+// Raises std::system_error when the file cannot be opened, read or closed.
+bool FileContains(const std::filesystem::path& path, std::string_view pattern);
+
+// Retargets a class whose direct superclass is the MIDP canvas to the
+// generated full-screen canvas: the superclass and the owner of every
+// Methodref to the canvas's <init> name the generated canvas, whose Utf8 and
+// Class entries are appended to the constant pool when missing (existing
+// entries keep their indices). Returns the new bytes, or nothing when the
+// bytes stay as they are: not a class file, a class with another superclass,
+// or the generated canvas itself.
+// Raises std::length_error when the constant pool has no room left.
+std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes);
+
+// Retargets one class file (see RetargetCanvasClassBytes); true when it
+// changed. The file is opened for update and never through a symbolic link.
+// A changed file is rewritten in place from the first byte that can differ,
+// after its new size has been reserved, so a full disk fails before any byte
+// changes; an unchanged file is not written at all.
+// Raises std::system_error when the file cannot be opened, read or written.
+bool RetargetCanvasClass(const std::filesystem::path& path);
+
+// The class pass's entry point under its old name: only the canvas pair
+// (kCanvasClassName, kFullCanvasClassName) is supported, and it runs
+// RetargetCanvasClass. Other texts raise std::invalid_argument.
+bool ReplaceInFile(const std::filesystem::path& path, std::string_view search, std::string_view replacement);
+
+}  // namespace tallwick
