@@ -12,39 +12,9 @@
 #include <vector>
 
 #include "archive/engine/records.h"
+#include "platform/enum_set.h"
 
 namespace tallwick {
-
-// A set of enumeration values as a bit mask: bit n is the n-th value.
-template <typename E>
-class EnumSet {
- public:
-  constexpr EnumSet() = default;
-  constexpr EnumSet(std::initializer_list<E> values) {
-    for (E value : values) Include(value);
-  }
-  static constexpr EnumSet FromBits(uint32_t bits) {
-    EnumSet set;
-    set.bits_ = bits;
-    return set;
-  }
-  constexpr bool Has(E value) const { return (bits_ & Bit(value)) != 0; }
-  constexpr EnumSet& Include(E value) {
-    bits_ |= Bit(value);
-    return *this;
-  }
-  constexpr EnumSet& Exclude(E value) {
-    bits_ &= ~Bit(value);
-    return *this;
-  }
-  constexpr uint32_t bits() const { return bits_; }
-  constexpr bool empty() const { return bits_ == 0; }
-  friend constexpr bool operator==(EnumSet, EnumSet) = default;
-
- private:
-  static constexpr uint32_t Bit(E value) { return 1u << static_cast<unsigned>(value); }
-  uint32_t bits_ = 0;
-};
 
 enum AddOptsEnum {
   AddDirNames, AddRecurseDirs, AddMove, AddFreshen, AddUpdate, AddZipTime, AddForceDOS,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "store/enum_set.h"
+#include "platform/enum_set.h"
 #include "store/mask.h"
 
 namespace tallwick {

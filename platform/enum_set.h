@@ -13,6 +13,11 @@ class EnumSet {
   constexpr EnumSet(std::initializer_list<E> values) {
     for (E v : values) bits_ |= Bit(v);
   }
+  static constexpr EnumSet FromBits(uint32_t bits) {
+    EnumSet set;
+    set.bits_ = bits;
+    return set;
+  }
 
   constexpr bool Has(E v) const { return (bits_ & Bit(v)) != 0; }
   constexpr bool empty() const { return bits_ == 0; }
