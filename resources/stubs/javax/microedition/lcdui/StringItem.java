@@ -1,0 +1,8 @@
+package javax.microedition.lcdui;
+
+public class StringItem extends Item {
+  public StringItem(String label, String text) {}
+  public StringItem(String label, String text, int appearanceMode) {}
+  public String getText() { return null; }
+  public void setText(String text) {}
+}
