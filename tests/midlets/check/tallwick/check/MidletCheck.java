@@ -44,6 +44,8 @@ public final class MidletCheck {
 
   /** A check that did not hold; its message is the reason shown to the user. */
   static final class CheckFailed extends Exception {
+    private static final long serialVersionUID = 1L;
+
     CheckFailed(String message) {
       super(message);
     }
@@ -55,6 +57,8 @@ public final class MidletCheck {
 
   /** A command line that cannot be understood. */
   static final class UsageError extends Exception {
+    private static final long serialVersionUID = 1L;
+
     UsageError(String message) {
       super(message);
     }
