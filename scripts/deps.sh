@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev libzip-dev
   default-jdk-headless ecj
-  zip unzip perl time
+  zip unzip perl time python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,477 @@
+package com.nokia.mid.sound;
+
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import javax.microedition.media.Manager;
+import javax.microedition.media.MediaException;
+import javax.microedition.media.Player;
+import javax.microedition.media.PlayerListener;
+import javax.microedition.media.control.ToneControl;
+import javax.microedition.media.control.VolumeControl;
+
+/**
+ * Tones, ringing tones and WAV clips played through Mobile Media players.
+ *
+ * Ringing tones and beeps become tone sequences; WAV (and MIDI, recognised by
+ * its header) go to a player for their content type. Playback failures leave
+ * the sound stopped instead of throwing, as the API promises. One sound plays
+ * at a time: starting one stops the one before.
+ */
+public class Sound implements PlayerListener {
+  public static final int FORMAT_TONE = 1;
+  public static final int FORMAT_WAV = 5;
+  public static final int SOUND_PLAYING = 0;
+  public static final int SOUND_STOPPED = 1;
+  public static final int SOUND_UNINITIALIZED = 3;
+
+  /** Tone sequences run at 508 beats per minute, 127 units a whole note: 3.7 ms a unit. */
+  private static final int TEMPO = 127;
+  private static final int RESOLUTION = 127;
+  private static final int UNITS_PER_MINUTE_WHOLE = TEMPO * 4 * RESOLUTION;
+
+  private static final int[] BPM = {
+    25, 28, 31, 35, 40, 45, 50, 56, 63, 70, 80, 90, 100, 112, 125, 140,
+    160, 180, 200, 225, 250, 285, 320, 355, 400, 450, 500, 565, 635, 715, 800, 900,
+  };
+
+  private static Sound playing;
+
+  private byte[] data;
+  private String contentType;
+  private byte[] toneSequence;
+  private Player player;
+  private int state = SOUND_UNINITIALIZED;
+  private int gain = -1;
+  private SoundListener listener;
+
+  public Sound(byte[] data, int type) {
+    init(data, type);
+  }
+
+  public Sound(int freq, long duration) {
+    init(freq, duration);
+  }
+
+  /** Loads a clip; a ringing tone must parse, other data is recognised by its header. */
+  public synchronized void init(byte[] data, int type) {
+    release();
+    if (data == null) {
+      throw new NullPointerException();
+    }
+    if (startsWith(data, "RIFF")) {
+      contentType = "audio/x-wav";
+    } else if (startsWith(data, "MThd")) {
+      contentType = "audio/midi";
+    } else if (type == FORMAT_TONE) {
+      toneSequence = ringingTone(data);
+    } else {
+      throw new IllegalArgumentException("Unsupported sound data");
+    }
+    this.data = data;
+    initialized();
+  }
+
+  /** A beep of freq Hz (0 is silence) for duration milliseconds. */
+  public synchronized void init(int freq, long duration) {
+    release();
+    if (freq < 0 || duration < 0) {
+      throw new IllegalArgumentException("Negative frequency or duration");
+    }
+    ByteArrayOutputStream out = sequenceStart();
+    int units = (int) Math.min(Integer.MAX_VALUE,
+        (duration * UNITS_PER_MINUTE_WHOLE + 120000) / 240000);
+    note(out, freq == 0 ? ToneControl.SILENCE : noteOf(freq), Math.max(units, 1));
+    toneSequence = out.toByteArray();
+    initialized();
+  }
+
+  public synchronized int getState() {
+    return state;
+  }
+
+  /** Plays from the start; loop 0 repeats until stopped. */
+  public synchronized void play(int loop) {
+    if (loop < 0) {
+      throw new IllegalArgumentException("Negative loop count");
+    }
+    if (state == SOUND_UNINITIALIZED) {
+      return;
+    }
+    if (state == SOUND_PLAYING) {
+      stopPlayer();
+      setState(SOUND_STOPPED);
+    }
+    startPlayer(loop == 0 ? -1 : loop, true);
+  }
+
+  public synchronized void stop() {
+    if (state != SOUND_PLAYING) {
+      return;
+    }
+    stopPlayer();
+    setState(SOUND_STOPPED);
+  }
+
+  /** Continues a stopped sound; tones start again from the beginning. */
+  public synchronized void resume() {
+    if (state != SOUND_STOPPED) {
+      return;
+    }
+    startPlayer(0, toneSequence != null);
+  }
+
+  public synchronized void release() {
+    if (state == SOUND_UNINITIALIZED) {
+      return;
+    }
+    stop();
+    if (player != null) {
+      player.removePlayerListener(this);
+      player.close();
+      player = null;
+    }
+    if (playing == this) {
+      playing = null;
+    }
+    data = null;
+    contentType = null;
+    toneSequence = null;
+    setState(SOUND_UNINITIALIZED);
+  }
+
+  /** Gain 0..255, kept within range, becomes volume 0..100. */
+  public synchronized void setGain(int gain) {
+    this.gain = Math.max(0, Math.min(255, gain));
+    applyGain();
+  }
+
+  public synchronized int getGain() {
+    if (gain >= 0) {
+      return gain;
+    }
+    VolumeControl volume = volumeControl();
+    return volume == null ? -1 : (volume.getLevel() * 255 + 50) / 100;
+  }
+
+  public synchronized void setSoundListener(SoundListener listener) {
+    this.listener = listener;
+  }
+
+  public static int getConcurrentSoundCount(int type) {
+    if (type != FORMAT_TONE && type != FORMAT_WAV) {
+      throw new IllegalArgumentException("Unsupported format " + type);
+    }
+    return 1;
+  }
+
+  /** Tones always; WAV when the device lists a WAV content type. */
+  public static int[] getSupportedFormats() {
+    String[] types = Manager.getSupportedContentTypes(null);
+    boolean wav = false;
+    for (int i = 0; types != null && i < types.length; i++) {
+      wav |= "audio/x-wav".equals(types[i]) || "audio/wav".equals(types[i]);
+    }
+    if (wav) {
+      return new int[] {FORMAT_TONE, FORMAT_WAV};
+    }
+    return new int[] {FORMAT_TONE};
+  }
+
+  /** Follows the player when it ends or stops by itself. */
+  public synchronized void playerUpdate(Player p, String event, Object eventData) {
+    if (p != player) {
+      return;
+    }
+    if (END_OF_MEDIA.equals(event) || STOPPED.equals(event) || ERROR.equals(event)
+        || DEVICE_UNAVAILABLE.equals(event) || CLOSED.equals(event)) {
+      if (state == SOUND_PLAYING && p.getState() != Player.STARTED) {
+        setState(SOUND_STOPPED);
+      }
+    } else if (STARTED.equals(event)) {
+      if (state == SOUND_STOPPED && p.getState() == Player.STARTED) {
+        setState(SOUND_PLAYING);
+      }
+    }
+  }
+
+  // ---- Players ---------------------------------------------------------------
+
+  private void initialized() {
+    setState(SOUND_STOPPED);
+    player = createPlayer();
+  }
+
+  /** A realized player for the loaded sound, or null when the device refuses it. */
+  private Player createPlayer() {
+    Player p = null;
+    try {
+      if (toneSequence != null) {
+        p = Manager.createPlayer(Manager.TONE_DEVICE_LOCATOR);
+        p.realize();
+        ToneControl tone = (ToneControl) p.getControl("ToneControl");
+        if (tone == null) {
+          p.close();
+          return null;
+        }
+        tone.setSequence(toneSequence);
+      } else {
+        p = Manager.createPlayer(new ByteArrayInputStream(data), contentType);
+        p.realize();
+      }
+      p.addPlayerListener(this);
+      return p;
+    } catch (IOException e) {
+      return closed(p);
+    } catch (MediaException e) {
+      return closed(p);
+    } catch (SecurityException e) {
+      return closed(p);
+    } catch (IllegalArgumentException e) {
+      return closed(p);
+    }
+  }
+
+  private static Player closed(Player p) {
+    if (p != null) {
+      p.close();
+    }
+    return null;
+  }
+
+  /** Starts the player; loopCount 0 keeps the current count. Failures leave it stopped. */
+  private void startPlayer(int loopCount, boolean fromStart) {
+    if (player == null) {
+      player = createPlayer();
+      if (player == null) {
+        return;
+      }
+    }
+    if (playing != null && playing != this) {
+      playing.stop();
+    }
+    playing = this;
+    try {
+      if (fromStart) {
+        rewind();
+      }
+      if (loopCount != 0) {
+        player.setLoopCount(loopCount);
+      }
+      applyGain();
+      player.start();
+      setState(SOUND_PLAYING);
+    } catch (MediaException e) {
+      setState(SOUND_STOPPED);
+    } catch (IllegalStateException e) {
+      setState(SOUND_STOPPED);
+    } catch (SecurityException e) {
+      setState(SOUND_STOPPED);
+    }
+  }
+
+  private void rewind() {
+    try {
+      player.setMediaTime(0);
+    } catch (MediaException e) {
+      // Some players cannot seek; they then carry on from where they are.
+    }
+  }
+
+  private void stopPlayer() {
+    if (player == null) {
+      return;
+    }
+    try {
+      player.stop();
+    } catch (MediaException e) {
+      // The player could not stop; the sound is reported stopped all the same,
+      // since the caller asked for silence and the API has no error to give.
+    }
+  }
+
+  private VolumeControl volumeControl() {
+    if (player == null || player.getState() == Player.CLOSED
+        || player.getState() == Player.UNREALIZED) {
+      return null;
+    }
+    return (VolumeControl) player.getControl("VolumeControl");
+  }
+
+  private void applyGain() {
+    VolumeControl volume = volumeControl();
+    if (volume != null && gain >= 0) {
+      volume.setLevel((gain * 100 + 127) / 255);
+    }
+  }
+
+  private void setState(int newState) {
+    if (state != newState) {
+      state = newState;
+      if (listener != null) {
+        listener.soundStateChanged(this, newState);
+      }
+    }
+  }
+
+  private static boolean startsWith(byte[] data, String magic) {
+    if (data.length < magic.length()) {
+      return false;
+    }
+    for (int i = 0; i < magic.length(); i++) {
+      if (data[i] != magic.charAt(i)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // ---- Tone sequences -----------------------------------------------------------
+
+  private static ByteArrayOutputStream sequenceStart() {
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    out.write(ToneControl.VERSION);
+    out.write(1);
+    out.write(ToneControl.TEMPO);
+    out.write(TEMPO);
+    out.write(ToneControl.RESOLUTION);
+    out.write(RESOLUTION);
+    return out;
+  }
+
+  /** Writes a note of any length as consecutive events of at most 127 units. */
+  private static void note(ByteArrayOutputStream out, int note, int units) {
+    while (units > 0) {
+      int part = Math.min(units, 127);
+      out.write(note);
+      out.write(part);
+      units -= part;
+    }
+  }
+
+  /** The MIDI note nearest to freq Hz (note 69 is 440 Hz). */
+  private static int noteOf(int freq) {
+    double f = 8.175798915643707;
+    int best = 0;
+    double bestDistance = Double.MAX_VALUE;
+    for (int n = 0; n < 128; n++) {
+      double distance = Math.abs(f - freq);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = n;
+      }
+      f *= 1.0594630943592953;
+    }
+    return best;
+  }
+
+  /**
+   * Converts a Smart Messaging ringing tone (basic or temporary song) into a
+   * tone sequence. Tempo changes are folded into the note lengths, pattern
+   * repeats are written out (an endless repeat plays once) and staccato notes
+   * sound for half their length.
+   */
+  static byte[] ringingTone(byte[] data) {
+    int[] pos = {0};
+    int parts = bits(data, pos, 8);
+    boolean unicode = false;
+    for (int part = 0; part < parts; part++) {
+      int command = bits(data, pos, 7);
+      if (command == 0x25 || command == 0x22) {
+        // Ringing-tone programming and Unicode markers end on a byte boundary.
+        unicode |= command == 0x22;
+        pos[0] = (pos[0] + 7) / 8 * 8;
+      } else if (command == 0x1D) {
+        return song(data, pos, unicode);
+      } else {
+        throw new IllegalArgumentException("Unknown ringing tone command " + command);
+      }
+    }
+    throw new IllegalArgumentException("No song in ringing tone");
+  }
+
+  private static byte[] song(byte[] data, int[] pos, boolean unicode) {
+    int songType = bits(data, pos, 3);
+    if (songType == 1) {
+      pos[0] += bits(data, pos, 4) * (unicode ? 16 : 8);
+    } else if (songType != 2) {
+      throw new IllegalArgumentException("Unsupported song type " + songType);
+    }
+    ByteArrayOutputStream out = sequenceStart();
+    byte[][] patterns = new byte[4][];
+    int[] settings = {1, 8, 0};  // scale, tempo index, style
+    int patternCount = bits(data, pos, 8);
+    for (int p = 0; p < patternCount; p++) {
+      if (bits(data, pos, 3) != 0) {
+        throw new IllegalArgumentException("Pattern header expected");
+      }
+      int id = bits(data, pos, 2);
+      int loop = bits(data, pos, 4);
+      int count = bits(data, pos, 8);
+      if (count > 0) {
+        patterns[id] = pattern(data, pos, count, settings);
+      } else if (patterns[id] == null) {
+        throw new IllegalArgumentException("Undefined pattern " + id);
+      }
+      int times = loop == 15 ? 1 : 1 + loop;
+      for (int t = 0; t < times; t++) {
+        out.write(patterns[id], 0, patterns[id].length);
+      }
+    }
+    return out.toByteArray();
+  }
+
+  private static byte[] pattern(byte[] data, int[] pos, int count, int[] settings) {
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    for (int i = 0; i < count; i++) {
+      int id = bits(data, pos, 3);
+      if (id == 1) {
+        int value = bits(data, pos, 4);
+        int length = bits(data, pos, 3);
+        int specifier = bits(data, pos, 2);
+        if (value > 12 || length > 5) {
+          throw new IllegalArgumentException("Bad note");
+        }
+        // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3.
+        int[] num = {1, 3, 7, 2};
+        int[] den = {1, 2, 4, 3};
+        long divisor = (long) BPM[settings[1]] * (1 << length) * den[specifier];
+        int units = (int) ((2L * UNITS_PER_MINUTE_WHOLE * num[specifier] + divisor)
+            / (2 * divisor));
+        units = Math.max(units, 1);
+        int note = value == 0 ? ToneControl.SILENCE : 60 + 12 * settings[0] + value - 1;
+        if (settings[2] == 2 && value != 0 && units > 1) {
+          note(out, note, units / 2);
+          note(out, ToneControl.SILENCE, units - units / 2);
+        } else {
+          note(out, note, units);
+        }
+      } else if (id == 2) {
+        settings[0] = bits(data, pos, 2);
+      } else if (id == 3) {
+        settings[2] = bits(data, pos, 2);
+      } else if (id == 4) {
+        settings[1] = bits(data, pos, 5);
+      } else if (id == 5) {
+        out.write(ToneControl.SET_VOLUME);
+        out.write(bits(data, pos, 4) * 100 / 15);
+      } else {
+        throw new IllegalArgumentException("Unknown ringing tone instruction " + id);
+      }
+    }
+    return out.toByteArray();
+  }
+
+  /** The next n bits, most significant first. */
+  private static int bits(byte[] data, int[] pos, int n) {
+    int value = 0;
+    for (int i = 0; i < n; i++) {
+      int bit = pos[0]++;
+      if (bit / 8 >= data.length) {
+        throw new IllegalArgumentException("Ringing tone is truncated");
+      }
+      value = value << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
+    }
+    return value;
+  }
+}

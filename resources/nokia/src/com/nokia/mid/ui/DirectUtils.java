@@ -1,0 +1,177 @@
+package com.nokia.mid.ui;
+
+import java.lang.ref.WeakReference;
+import java.util.Vector;
+import javax.microedition.lcdui.Graphics;
+import javax.microedition.lcdui.Image;
+
+/**
+ * Factory for DirectGraphics and for mutable images.
+ *
+ * MIDP mutable images are always opaque. A transparent mutable image is kept
+ * as an ordinary mutable image filled with a key colour; the images made here
+ * are remembered (weakly) with their key, so that DirectGraphics can draw the
+ * key pixels as transparent and can find the image behind a graphics context
+ * when pixels are read back.
+ */
+public abstract class DirectUtils {
+  /** Stands for a transparent pixel; a colour games rarely draw on purpose. */
+  private static final int[] KEY_CANDIDATES = {0xFF00FF, 0x00FF01, 0x010203, 0xFE01FE};
+
+  private static final Vector images = new Vector();   // WeakReference to Image
+  private static final Vector keys = new Vector();     // Integer key, or null when opaque
+
+  private static Graphics lastGraphics;
+  private static DirectGraphicsImplemented lastDirectGraphics;
+
+  private DirectUtils() {}
+
+  /** The DirectGraphics that draws through g; the same object for the same g. */
+  public static synchronized DirectGraphics getDirectGraphics(Graphics g) {
+    if (g == null) {
+      throw new NullPointerException();
+    }
+    if (g != lastGraphics) {
+      lastDirectGraphics = new DirectGraphicsImplemented(g);
+      lastGraphics = g;
+    }
+    return lastDirectGraphics;
+  }
+
+  /** Like Image.createImage(byte[], int, int), but the image is mutable. */
+  public static Image createImage(byte[] imageData, int imageOffset, int imageLength) {
+    Image decoded = Image.createImage(imageData, imageOffset, imageLength);
+    int w = decoded.getWidth();
+    int h = decoded.getHeight();
+    int[] argb = new int[w * h];
+    decoded.getRGB(argb, 0, w, 0, 0, w, h);
+    int key = -1;
+    for (int i = 0; i < argb.length && key == -1; i++) {
+      if ((argb[i] >>> 24) == 0) {
+        key = unusedKey(argb);
+      }
+    }
+    for (int i = 0; i < argb.length; i++) {
+      argb[i] = (argb[i] >>> 24) == 0 ? key : argb[i] & 0xFFFFFF;
+    }
+    Image image = Image.createImage(w, h);
+    image.getGraphics().drawRGB(argb, 0, w, 0, 0, w, h, false);
+    register(image, key != -1);
+    return image;
+  }
+
+  /**
+   * A mutable image filled with argbColor. A colour with alpha 0 makes a
+   * transparent image; any other alpha is drawn opaque, as on the phones.
+   */
+  public static Image createImage(int width, int height, int argbColor) {
+    if (width <= 0 || height <= 0) {
+      throw new IllegalArgumentException("Image size must be positive");
+    }
+    Image image = Image.createImage(width, height);
+    boolean transparent = (argbColor >>> 24) == 0;
+    Graphics g = image.getGraphics();
+    g.setColor(transparent ? KEY_CANDIDATES[0] : argbColor & 0xFFFFFF);
+    g.fillRect(0, 0, width, height);
+    register(image, transparent);
+    return image;
+  }
+
+  private static int unusedKey(int[] argb) {
+    for (int k = 0; k < KEY_CANDIDATES.length; k++) {
+      boolean used = false;
+      for (int i = 0; i < argb.length && !used; i++) {
+        used = (argb[i] >>> 24) != 0 && (argb[i] & 0xFFFFFF) == KEY_CANDIDATES[k];
+      }
+      if (!used) {
+        return KEY_CANDIDATES[k];
+      }
+    }
+    return KEY_CANDIDATES[0];
+  }
+
+  /** Remembers an image; the key is read back because the display may round it. */
+  private static synchronized void register(Image image, boolean transparent) {
+    purge();
+    Integer key = null;
+    if (transparent) {
+      int[] one = new int[1];
+      image.getRGB(one, 0, 1, 0, 0, 1, 1);
+      key = new Integer(one[0] | 0xFF000000);
+    }
+    images.addElement(new WeakReference(image));
+    keys.addElement(key);
+  }
+
+  private static void purge() {
+    for (int i = images.size() - 1; i >= 0; i--) {
+      if (((WeakReference) images.elementAt(i)).get() == null) {
+        images.removeElementAt(i);
+        keys.removeElementAt(i);
+      }
+    }
+  }
+
+  /** The transparency key of an image made here, or -1 when it is opaque or unknown. */
+  static synchronized int transparentKey(Image image) {
+    for (int i = 0; i < images.size(); i++) {
+      if (((WeakReference) images.elementAt(i)).get() == image) {
+        Integer key = (Integer) keys.elementAt(i);
+        return key == null ? -1 : key.intValue();
+      }
+    }
+    return -1;
+  }
+
+  /**
+   * Finds which of the images made here g draws into: MIDP cannot tell, so a
+   * pixel is drawn at the target's origin and the images are checked for the
+   * change; the pixel is then put back. Returns null when none matches (the
+   * screen, or an image made elsewhere); that target then keeps the probe
+   * pixel at its origin.
+   */
+  static synchronized Image findImage(Graphics g) {
+    purge();
+    int n = images.size();
+    if (n == 0) {
+      return null;
+    }
+    Image[] candidates = new Image[n];
+    int[] before = new int[n];
+    int[] one = new int[1];
+    for (int i = 0; i < n; i++) {
+      candidates[i] = (Image) ((WeakReference) images.elementAt(i)).get();
+      if (candidates[i] != null) {
+        candidates[i].getRGB(one, 0, 1, 0, 0, 1, 1);
+        before[i] = one[0];
+      }
+    }
+    int clipX = g.getClipX();
+    int clipY = g.getClipY();
+    int clipW = g.getClipWidth();
+    int clipH = g.getClipHeight();
+    int color = g.getColor();
+    int x = -g.getTranslateX();
+    int y = -g.getTranslateY();
+    g.setClip(x, y, 1, 1);
+    Image found = null;
+    int[] probes = {0x000000, 0xFFFFFF};
+    for (int p = 0; p < probes.length && found == null; p++) {
+      g.setColor(probes[p]);
+      g.fillRect(x, y, 1, 1);
+      for (int i = 0; i < n && found == null; i++) {
+        if (candidates[i] != null) {
+          candidates[i].getRGB(one, 0, 1, 0, 0, 1, 1);
+          if (one[0] != before[i]) {
+            found = candidates[i];
+            g.setColor(before[i] & 0xFFFFFF);
+            g.fillRect(x, y, 1, 1);
+          }
+        }
+      }
+    }
+    g.setClip(clipX, clipY, clipW, clipH);
+    g.setColor(color);
+    return found;
+  }
+}
