@@ -460,7 +460,8 @@ public final class MidletCheck {
 
   /** Full-screen mode as the stand-in's canvas records it. */
   private boolean fullScreenMode(Object canvas) throws CheckFailed {
-    for (String name : new String[] {"isFullScreenMode", "getFullScreenMode", "isFullScreen"}) {
+    for (String name :
+        new String[] {"fullScreenModeForTest", "isFullScreenMode", "getFullScreenMode"}) {
       Method m = findMethod(canvas.getClass(), name, 0);
       if (m != null && (m.getReturnType() == boolean.class)) {
         return (Boolean) invoke(m, canvas, new Object[0], name);
