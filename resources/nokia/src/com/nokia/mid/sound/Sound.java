@@ -29,6 +29,7 @@ public class Sound implements PlayerListener {
   private static final int TEMPO = 127;
   private static final int RESOLUTION = 127;
   private static final int UNITS_PER_MINUTE_WHOLE = TEMPO * 4 * RESOLUTION;
+  private static final long MAX_BEEP_MILLIS = 10000;
 
   private static final int[] BPM = {
     25, 28, 31, 35, 40, 45, 50, 56, 63, 70, 80, 90, 100, 112, 125, 140,
@@ -72,15 +73,16 @@ public class Sound implements PlayerListener {
     initialized();
   }
 
-  /** A beep of freq Hz (0 is silence) for duration milliseconds. */
+  /** A beep of freq Hz (0 is silence) for duration milliseconds, at most 10 seconds. */
   public synchronized void init(int freq, long duration) {
     release();
     if (freq < 0 || duration < 0) {
       throw new IllegalArgumentException("Negative frequency or duration");
     }
     ByteArrayOutputStream out = sequenceStart();
-    int units = (int) Math.min(Integer.MAX_VALUE,
-        (duration * UNITS_PER_MINUTE_WHOLE + 120000) / 240000);
+    // Beeps are meant to be short; a longer one is cut rather than built in memory.
+    long millis = Math.min(duration, MAX_BEEP_MILLIS);
+    int units = (int) ((millis * UNITS_PER_MINUTE_WHOLE + 120000) / 240000);
     note(out, freq == 0 ? ToneControl.SILENCE : noteOf(freq), Math.max(units, 1));
     toneSequence = out.toByteArray();
     initialized();
@@ -393,7 +395,8 @@ public class Sound implements PlayerListener {
   private static byte[] song(byte[] data, int[] pos, boolean unicode) {
     int songType = bits(data, pos, 3);
     if (songType == 1) {
-      pos[0] += bits(data, pos, 4) * (unicode ? 16 : 8);
+      int titleLength = bits(data, pos, 4);
+      pos[0] += titleLength * (unicode ? 16 : 8);
     } else if (songType != 2) {
       throw new IllegalArgumentException("Unsupported song type " + songType);
     }

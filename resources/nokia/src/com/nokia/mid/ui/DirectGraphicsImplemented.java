@@ -64,7 +64,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       int[] argb = new int[w * h];
       img.getRGB(argb, 0, w, 0, 0, w, h);
       for (int i = 0; i < argb.length; i++) {
-        if ((argb[i] | 0xFF000000) == key) {
+        if ((argb[i] & 0xFFFFFF) == key) {
           argb[i] = 0;
         }
       }
@@ -376,7 +376,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
     target.getRGB(argb, 0, width, x + g.getTranslateX(), y + g.getTranslateY(), width, height);
     int key = DirectUtils.transparentKey(target);
     for (int i = 0; i < argb.length; i++) {
-      argb[i] = (argb[i] | 0xFF000000) == key ? 0 : argb[i] | 0xFF000000;
+      argb[i] = (argb[i] & 0xFFFFFF) == key ? 0 : argb[i] | 0xFF000000;
     }
     return argb;
   }

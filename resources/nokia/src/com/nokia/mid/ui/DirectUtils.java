@@ -45,18 +45,19 @@ public abstract class DirectUtils {
     int h = decoded.getHeight();
     int[] argb = new int[w * h];
     decoded.getRGB(argb, 0, w, 0, 0, w, h);
-    int key = -1;
-    for (int i = 0; i < argb.length && key == -1; i++) {
+    int keyPixel = -1;
+    for (int i = 0; i < argb.length && keyPixel == -1; i++) {
       if ((argb[i] >>> 24) == 0) {
-        key = unusedKey(argb);
+        keyPixel = i;
       }
     }
+    int key = keyPixel == -1 ? 0 : unusedKey(argb);
     for (int i = 0; i < argb.length; i++) {
       argb[i] = (argb[i] >>> 24) == 0 ? key : argb[i] & 0xFFFFFF;
     }
     Image image = Image.createImage(w, h);
     image.getGraphics().drawRGB(argb, 0, w, 0, 0, w, h, false);
-    register(image, key != -1);
+    register(image, keyPixel);
     return image;
   }
 
@@ -73,7 +74,7 @@ public abstract class DirectUtils {
     Graphics g = image.getGraphics();
     g.setColor(transparent ? KEY_CANDIDATES[0] : argbColor & 0xFFFFFF);
     g.fillRect(0, 0, width, height);
-    register(image, transparent);
+    register(image, transparent ? 0 : -1);
     return image;
   }
 
@@ -90,14 +91,19 @@ public abstract class DirectUtils {
     return KEY_CANDIDATES[0];
   }
 
-  /** Remembers an image; the key is read back because the display may round it. */
-  private static synchronized void register(Image image, boolean transparent) {
+  /**
+   * Remembers an image; keyPixel is the index of a pixel that holds the
+   * transparency key, or -1 for an opaque image. The key is read back because
+   * the display may round it.
+   */
+  private static synchronized void register(Image image, int keyPixel) {
     purge();
     Integer key = null;
-    if (transparent) {
+    if (keyPixel >= 0) {
       int[] one = new int[1];
-      image.getRGB(one, 0, 1, 0, 0, 1, 1);
-      key = new Integer(one[0] | 0xFF000000);
+      int w = image.getWidth();
+      image.getRGB(one, 0, 1, keyPixel % w, keyPixel / w, 1, 1);
+      key = new Integer(one[0] & 0xFFFFFF);
     }
     images.addElement(new WeakReference(image));
     keys.addElement(key);
@@ -112,7 +118,7 @@ public abstract class DirectUtils {
     }
   }
 
-  /** The transparency key of an image made here, or -1 when it is opaque or unknown. */
+  /** The RGB transparency key of an image made here, or -1 when it is opaque or unknown. */
   static synchronized int transparentKey(Image image) {
     for (int i = 0; i < images.size(); i++) {
       if (((WeakReference) images.elementAt(i)).get() == image) {
