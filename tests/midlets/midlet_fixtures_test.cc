@@ -3,7 +3,10 @@
 // descriptor rules have to cope with.
 #include <zip.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -230,6 +233,39 @@ TEST(MidletFixturesTest, DescriptorsHaveAStaleSizeAndMatchTheirManifest) {
   std::string crlf = ReadFile(kPlainAppJad);
   EXPECT_NE(crlf.find("\r\nMIDlet-Jar-Size: "), std::string::npos);
   EXPECT_NE(crlf.back(), '\n');
+}
+
+// Runs a command without a shell's word splitting surprises; gives its exit status and output.
+int RunCommand(const std::vector<std::string>& command, std::string* output) {
+  std::string line;
+  for (const std::string& arg : command) {
+    line += " '";
+    for (char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += "'";
+  }
+  FILE* pipe = popen((line + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot start " + command.at(0));
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MidletFixturesTest, JvmCheckCommandRunsTheChecker) {
+  if (!kJvmCheckAvailable) GTEST_SKIP() << "no Java or no MIDP stand-in";
+  // Unpatched, the canvas reports the stand-in's screen and is not in full-screen mode.
+  std::vector<std::string> command = JvmCheckCommand(kCanvasGameJar, kCanvasGameCanvas, 176, 208);
+  std::string output;
+  EXPECT_EQ(RunCommand(command, &output), 1) << output;
+  EXPECT_NE(output.find("FAILED: full-screen mode is off, expected on"), std::string::npos)
+      << output;
+
+  command.insert(command.end(), {"--expect-fullscreen", "off", "--expect-chain",
+                                 "javax.microedition.lcdui.Canvas", "--paint"});
+  output.clear();
+  EXPECT_EQ(RunCommand(command, &output), 0) << output;
+  EXPECT_NE(output.find("width: 176\nheight: 208\n"), std::string::npos) << output;
 }
 
 }  // namespace
