@@ -1,6 +1,7 @@
 // The class pass over real class files: small samples compiled from Java and
 // the classes of real MIDlet suites. Each retargeted class must pass javap and
-// load, link and verify on a Java VM with stand-ins for the phone's API.
+// load, link and verify on a Java VM with the MIDP stand-in of tests/java and
+// the real generated canvas class.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,11 +29,13 @@ using tallwick::testing::WriteFile;
 #ifdef TALLWICK_JAVA_FIXTURES
 constexpr bool kHaveJava = true;
 const fs::path kJavaOut = TALLWICK_JAVA_FIXTURES;
+const std::string kMidpStandin = TALLWICK_MIDP_STANDIN_JAR;
 const std::string kJava = TALLWICK_JAVA;
 const std::string kJavap = TALLWICK_JAVAP;
 #else
 constexpr bool kHaveJava = false;
 const fs::path kJavaOut;
+const std::string kMidpStandin;
 const std::string kJava;
 const std::string kJavap;
 #endif
@@ -93,11 +96,13 @@ std::string BinaryName(const std::string& relative) {
   return name;
 }
 
-// Loads, links and verifies the named classes from `classes` plus the
-// stand-ins; '+' before a name also creates an instance.
+// Loads, links and verifies the named classes from `classes` plus the MIDP
+// stand-in and the generated canvas class; '+' before a name also creates an
+// instance.
 CommandResult VerifyLoad(const fs::path& classes, const std::vector<std::string>& names) {
+  const std::string class_path = classes.string() + ":" + kMidpStandin + ":" + (kJavaOut / "fullcn").string();
   std::string command = Quote(kJava) + " -Xverify:all -cp " + Quote((kJavaOut / "checker").string()) +
-                        " VerifyLoad " + Quote(classes.string() + ":" + (kJavaOut / "stubs").string());
+                        " VerifyLoad " + Quote(class_path);
   for (const std::string& n : names) command += " " + Quote(n);
   return RunCommand(command);
 }
@@ -145,7 +150,7 @@ TEST_F(ClassPassJava, SampleClasses) {
   fs::copy(kJavaOut / "fixtures", classes, fs::copy_options::recursive);
   // The generated canvas of an earlier run, and a file that only looks like a class.
   fs::create_directories(classes / "com/vavivevad/fullscreen");
-  fs::copy_file(kJavaOut / "stubs/com/vavivevad/fullscreen/FullCn.class",
+  fs::copy_file(kJavaOut / "fullcn/com/vavivevad/fullscreen/FullCn.class",
                 classes / "com/vavivevad/fullscreen/FullCn.class");
   WriteFile(classes / "sample/notes.class", "javax/microedition/lcdui/Canvas is named here");
   const auto before = Snapshot(classes);

@@ -1,5 +1,0 @@
-package javax.microedition.lcdui;
-
-public class Image {
-  private Image() {}
-}
