@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "patch/class_file.h"
 #include "tests/patch/class_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace tallwick {
 namespace {
@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using tallwick::testing::ClassBuilder;
 using tallwick::testing::ReadFile;
+using tallwick::testing::RunUnprivilegedStatus;
 using tallwick::testing::TempDir;
 using tallwick::testing::WriteFile;
 
@@ -215,20 +216,6 @@ TEST(RetargetFile, IoFailuresRaise) {
   }
 }
 
-// Runs `work` as an unprivileged user when the tests run as root, so that file
-// permissions apply; returns its exit status.
-template <typename Work>
-int RunUnprivileged(Work work) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    _exit(work());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-
 TEST(RetargetFile, ReadOnlyClassRaises) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
@@ -238,7 +225,7 @@ TEST(RetargetFile, ReadOnlyClassRaises) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // Each check: 0 when the operation raised a permission error.
   auto raises = [&](auto operation) {
-    return RunUnprivileged([&] {
+    return RunUnprivilegedStatus([&] {
       try {
         operation();
       } catch (const std::system_error& e) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace tallwick {
 namespace {
@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
+using tallwick::testing::RunUnprivilegedStatus;
 using tallwick::testing::TempDir;
 using tallwick::testing::WriteFile;
 
@@ -391,20 +392,6 @@ TEST(FileFinder, MissingRootFailsAfterOneFolder) {
   EXPECT_EQ(rec.stats[0].DirectoriesFound, 0);
 }
 
-// Runs `work` as an unprivileged user when the tests run as root, so that
-// folder permissions apply; returns its exit status.
-template <typename Work>
-int RunUnprivileged(Work work) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    _exit(work());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-
 TEST(FileFinder, EmptyRootIsNoFolder) {
   TFileFinder finder;
   Recorder rec;
@@ -425,7 +412,7 @@ TEST(FileFinder, UnreadableSubfolderStopsTheWalk) {
   fs::permissions(dir / "open", fs::perms::all);
   fs::permissions(dir / "closed", fs::perms::none);
   // 0: false returned, a.txt reported, statistics given.
-  const int status = RunUnprivileged([&] {
+  const int status = RunUnprivilegedStatus([&] {
     TFileFinder finder;
     Recorder rec;
     rec.Attach(finder);
