@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/engine_records.h"
-#include "tests/archive/zip_test_support.h"
+#include "tests/support/zip_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace tallwick {
@@ -576,9 +576,9 @@ TEST_F(EnginesTest, HostileNamesWriteNothingOutside) {
   fs::path outside = dir_ / "outside", target = dir_ / "target";
   fs::create_directories(outside);
   RawEntry link = StoredEntry("link", "../outside");
-  link.external = 0120777u << 16;
+  link.external_attributes = 0120777u << 16;
   RawEntry device = StoredEntry("dev", "");
-  device.external = 0020666u << 16;
+  device.external_attributes = 0020666u << 16;
   std::string absolute = (outside / "abs.txt").string();
   struct Case {
     const char* name;

@@ -2,7 +2,6 @@
 // fakes): loading and refusal, Execute results, every callback action, the
 // password question, re-entry while an operation runs, threads.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "platform/file_system.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace tallwick::archive {
 namespace {
@@ -27,63 +27,11 @@ using tallwick::testing::RecordingUi;
 using tallwick::testing::TempDir;
 using tallwick::testing::WriteFile;
 
-void Put16(std::string& s, uint32_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-// A zip archive of stored entries, written byte by byte.
+// A zip archive of stored entries.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string out;
-  std::string central;
-  for (const auto& [name, data] : entries) {
-    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                               static_cast<uInt>(data.size()));
-    const uint32_t offset = static_cast<uint32_t>(out.size());
-    Put32(out, 0x04034B50);
-    Put16(out, 20);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, 0x21);
-    Put32(out, crc);
-    Put32(out, static_cast<uint32_t>(data.size()));
-    Put32(out, static_cast<uint32_t>(data.size()));
-    Put16(out, static_cast<uint32_t>(name.size()));
-    Put16(out, 0);
-    out += name;
-    out += data;
-    Put32(central, 0x02014B50);
-    Put16(central, 0x0314);
-    Put16(central, 20);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0x21);
-    Put32(central, crc);
-    Put32(central, static_cast<uint32_t>(data.size()));
-    Put32(central, static_cast<uint32_t>(data.size()));
-    Put16(central, static_cast<uint32_t>(name.size()));
-    Put32(central, 0);  // extra and comment lengths
-    Put32(central, 0);  // disk and internal attributes
-    Put32(central, 0x81A40000);
-    Put32(central, offset);
-    central += name;
-  }
-  const uint32_t central_offset = static_cast<uint32_t>(out.size());
-  out += central;
-  Put32(out, 0x06054B50);
-  Put32(out, 0);
-  Put16(out, static_cast<uint32_t>(entries.size()));
-  Put16(out, static_cast<uint32_t>(entries.size()));
-  Put32(out, static_cast<uint32_t>(central.size()));
-  Put32(out, central_offset);
-  Put16(out, 0);
-  return out;
+  std::vector<tallwick::testing::RawEntry> raw;
+  for (const auto& [name, data] : entries) raw.push_back(tallwick::testing::StoredEntry(name, data));
+  return tallwick::testing::BuildZip(raw);
 }
 
 std::string FakeDir(const std::string& variant) {

@@ -14,108 +14,18 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace tallwick::archive {
 namespace {
 
+using tallwick::testing::BuildZip;
+using tallwick::testing::kMadeByDos20;
+using tallwick::testing::kMadeByUnix20;
+using tallwick::testing::LayOutZip;
+using tallwick::testing::RawZip;
 using tallwick::testing::TempDir;
 using tallwick::testing::WriteFile;
-
-// ---------------------------------------------------------------------------
-// A tiny raw zip writer, independent of the reader's own encoders, so that
-// fixtures say byte for byte what is on disk.
-
-void Put16(std::string* s, uint16_t v) {
-  s->push_back(static_cast<char>(v & 0xFF));
-  s->push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string* s, uint32_t v) {
-  Put16(s, static_cast<uint16_t>(v));
-  Put16(s, static_cast<uint16_t>(v >> 16));
-}
-
-constexpr uint16_t kMadeByUnix20 = 0x0314;  // host 3, version 2.0
-constexpr uint16_t kMadeByDos20 = 0x0014;   // host 0, version 2.0
-
-struct RawEntry {
-  std::string name{};
-  std::string data = "payload";
-  uint16_t made_by = kMadeByUnix20;
-  uint16_t flags = 0;
-  std::string comment{};
-  std::string extra{};
-  uint16_t mod_time = 0x6C21;
-  uint16_t mod_date = 0x5A8C;
-  uint32_t external_attributes = 0x81A40000;
-};
-
-struct RawZip {
-  std::string bytes;
-  std::vector<size_t> central_headers;  // offset of each central header
-  size_t central_dir_offset = 0;
-  size_t eocd_offset = 0;
-};
-
-RawZip BuildZip(const std::vector<RawEntry>& entries, const std::string& archive_comment = "") {
-  RawZip zip;
-  std::string& out = zip.bytes;
-  std::vector<uint32_t> local_offsets;
-  for (const RawEntry& e : entries) {
-    local_offsets.push_back(static_cast<uint32_t>(out.size()));
-    Put32(&out, 0x04034B50);
-    Put16(&out, 20);
-    Put16(&out, e.flags);
-    Put16(&out, 0);  // stored
-    Put16(&out, e.mod_time);
-    Put16(&out, e.mod_date);
-    Put32(&out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                                            static_cast<uInt>(e.data.size()))));
-    Put32(&out, static_cast<uint32_t>(e.data.size()));
-    Put32(&out, static_cast<uint32_t>(e.data.size()));
-    Put16(&out, static_cast<uint16_t>(e.name.size()));
-    Put16(&out, 0);
-    out += e.name;
-    out += e.data;
-  }
-  zip.central_dir_offset = out.size();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const RawEntry& e = entries[i];
-    zip.central_headers.push_back(out.size());
-    Put32(&out, 0x02014B50);
-    Put16(&out, e.made_by);
-    Put16(&out, 20);
-    Put16(&out, e.flags);
-    Put16(&out, 0);
-    Put16(&out, e.mod_time);
-    Put16(&out, e.mod_date);
-    Put32(&out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                                            static_cast<uInt>(e.data.size()))));
-    Put32(&out, static_cast<uint32_t>(e.data.size()));
-    Put32(&out, static_cast<uint32_t>(e.data.size()));
-    Put16(&out, static_cast<uint16_t>(e.name.size()));
-    Put16(&out, static_cast<uint16_t>(e.extra.size()));
-    Put16(&out, static_cast<uint16_t>(e.comment.size()));
-    Put16(&out, 0);
-    Put16(&out, 0);
-    Put32(&out, e.external_attributes);
-    Put32(&out, local_offsets[i]);
-    out += e.name;
-    out += e.extra;
-    out += e.comment;
-  }
-  const size_t central_dir_size = out.size() - zip.central_dir_offset;
-  zip.eocd_offset = out.size();
-  Put32(&out, 0x06054B50);
-  Put16(&out, 0);
-  Put16(&out, 0);
-  Put16(&out, static_cast<uint16_t>(entries.size()));
-  Put16(&out, static_cast<uint16_t>(entries.size()));
-  Put32(&out, static_cast<uint32_t>(central_dir_size));
-  Put32(&out, static_cast<uint32_t>(zip.central_dir_offset));
-  Put16(&out, static_cast<uint16_t>(archive_comment.size()));
-  out += archive_comment;
-  return zip;
-}
 
 // Field offsets inside the records, for damaging one field at a time.
 constexpr size_t kEocdTotalEntries = 10;
@@ -246,7 +156,7 @@ TEST(ZipDirRecords, EndRecordAndCentralHeaderRoundTrip) {
   EXPECT_EQ(back.central_dir_disk, 2);
   EXPECT_EQ(back.entries_on_disk, 3);
 
-  RawZip zip = BuildZip({{.name = "a.txt", .flags = 0x0809, .extra = "XYZW"}});
+  RawZip zip = LayOutZip({{.name = "a.txt", .flags = 0x0809, .extra = "XYZW"}});
   std::string_view header = std::string_view(zip.bytes).substr(zip.central_headers[0]);
   ZipDirEntry entry = ZipDirEntry::DecodeFrom(header);
   EXPECT_EQ(entry.flags, 0x0809);
@@ -259,7 +169,7 @@ TEST(ZipDirRecords, EndRecordAndCentralHeaderRoundTrip) {
 }
 
 TEST(ZipDirReader, EndRecordOnlyListsNothingQuietly) {
-  RawZip zip = BuildZip({});
+  RawZip zip = LayOutZip({});
   ASSERT_EQ(zip.bytes.size(), 22u);
   RecordingHost host;
   ZipDirReader reader(host);
@@ -275,7 +185,7 @@ TEST(ZipDirReader, EndRecordOnlyListsNothingQuietly) {
 }
 
 TEST(ZipDirReader, ReadsEveryFieldAndReportsProgress) {
-  RawZip zip = BuildZip({
+  RawZip zip = LayOutZip({
       {.name = "META-INF/MANIFEST.MF", .data = "Manifest-Version: 1.0\r\n"},
       {.name = "a/B.class",
        .data = "\xCA\xFE\xBA\xBE",
@@ -329,7 +239,7 @@ TEST(ZipDirReader, CommentIsFoundByBackwardSearch) {
     SCOPED_TRACE(length);
     std::string comment(length, 'c');
     comment[0] = 'A';
-    RawZip zip = BuildZip({{.name = "x.txt"}}, comment);
+    RawZip zip = LayOutZip({{.name = "x.txt"}}, comment);
     RecordingHost host;
     ZipDirReader reader(host);
     EXPECT_EQ(ListBytes(reader, zip.bytes), 0);
@@ -342,7 +252,7 @@ TEST(ZipDirReader, CommentIsFoundByBackwardSearch) {
 }
 
 TEST(ZipDirReader, PrefixedArchiveIsListedWithStructureWarning) {
-  RawZip zip = BuildZip({{.name = "a.txt"}, {.name = "b/c.txt"}});
+  RawZip zip = LayOutZip({{.name = "a.txt"}, {.name = "b/c.txt"}});
   std::string bytes = std::string(1000, 'P') + zip.bytes;
   RecordingHost host;
   ZipDirReader reader(host);
@@ -379,7 +289,7 @@ TEST(ZipDirReader, TrailingBytesAreGarbageUnlessLowPadding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    RawZip zip = BuildZip({{.name = "f.txt"}}, "cmt");
+    RawZip zip = LayOutZip({{.name = "f.txt"}}, "cmt");
     zip.bytes += c.trailing;
     PutLe16At(&zip.bytes, zip.eocd_offset + kEocdCommentLength,
               static_cast<uint16_t>(3 + c.comment_length_bump));
@@ -398,7 +308,7 @@ TEST(ZipDirReader, TrailingBytesAreGarbageUnlessLowPadding) {
 }
 
 TEST(ZipDirReader, FolderEntriesDroppedUnlessAsked) {
-  RawZip zip = BuildZip({{.name = "META-INF/", .data = ""},
+  RawZip zip = LayOutZip({{.name = "META-INF/", .data = ""},
                          {.name = "META-INF/MANIFEST.MF"},
                          {.name = "img/", .data = ""},
                          {.name = "img/a/b.png"}});
@@ -449,7 +359,7 @@ TEST(ZipDirReader, NamesAndCommentsFromOemHostsBecomeUtf8) {
   const std::string utf8_comment = "\xC2\xA2";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    RawZip zip = BuildZip(
+    RawZip zip = LayOutZip(
         {{.name = raw_name, .made_by = c.made_by, .flags = c.flags, .comment = raw_comment}});
     RecordingHost host;
     ZipDirReader reader(host, {.code_page = c.code_page});
@@ -461,7 +371,7 @@ TEST(ZipDirReader, NamesAndCommentsFromOemHostsBecomeUtf8) {
     EXPECT_EQ(e.file_name_length, raw_name.size());
   }
   // A name flagged UTF-8 is kept exactly.
-  RawZip zip = BuildZip({{.name = "\xD0\x96.txt", .made_by = kMadeByDos20, .flags = 0x0800}});
+  RawZip zip = LayOutZip({{.name = "\xD0\x96.txt", .made_by = kMadeByDos20, .flags = 0x0800}});
   RecordingHost host;
   ZipDirReader reader(host);
   ListBytes(reader, zip.bytes);
@@ -533,7 +443,7 @@ TEST(ZipDirReader, DamagedDirectoryReportsAndKeepsEntriesRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    RawZip zip = BuildZip({{.name = "one.txt"}, {.name = "two.txt"}, {.name = "three.txt"}});
+    RawZip zip = LayOutZip({{.name = "one.txt"}, {.name = "two.txt"}, {.name = "three.txt"}});
     c.damage(&zip);
     RecordingHost host;
     ZipDirReader reader(host);
@@ -561,7 +471,7 @@ TEST(ZipDirReader, EndRecordOfALaterDiskUsesTheStoredOffset) {
   constexpr size_t kEocdThisDisk = 4;
   {
     SCOPED_TRACE("stored offset right");
-    RawZip zip = BuildZip({{.name = "a.txt"}});
+    RawZip zip = LayOutZip({{.name = "a.txt"}});
     PutLe16At(&zip.bytes, zip.eocd_offset + kEocdThisDisk, 1);
     RecordingHost host;
     ZipDirReader reader(host);
@@ -572,7 +482,7 @@ TEST(ZipDirReader, EndRecordOfALaterDiskUsesTheStoredOffset) {
   }
   {
     SCOPED_TRACE("stored offset not adjusted for a prefix: no guessing");
-    RawZip zip = BuildZip({{.name = "a.txt"}});
+    RawZip zip = LayOutZip({{.name = "a.txt"}});
     PutLe16At(&zip.bytes, zip.eocd_offset + kEocdThisDisk, 1);
     std::string bytes = std::string(1000, 'P') + zip.bytes;
     RecordingHost host;
@@ -595,7 +505,7 @@ TEST(ZipDirReader, ForeignBytesAreNotAZipArchive) {
       {"22 zero bytes", std::string(22, '\0')},
       {"100 KB of letters", std::string(100 * 1024, 'q')},
       {"signature too close to the end", signature_at_end},
-      {"local header only", BuildZip({{.name = "a"}}).bytes.substr(0, 40)},
+      {"local header only", BuildZip({{.name = "a"}}).substr(0, 40)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -636,7 +546,7 @@ TEST(ZipDirReader, FilesMissingUnreadableOrReal) {
   }
   {
     SCOPED_TRACE("a real file");
-    RawZip zip = BuildZip({{.name = "a/b.txt"}, {.name = "c.txt"}}, "hello");
+    RawZip zip = LayOutZip({{.name = "a/b.txt"}, {.name = "c.txt"}}, "hello");
     WriteFile(dir / "good.jar", zip.bytes);
     RecordingHost host;
     ZipDirReader reader(host);
@@ -652,7 +562,7 @@ TEST(ZipDirReader, FilesMissingUnreadableOrReal) {
 }
 
 TEST(ZipDirReader, CancelStopsQuietlyKeepingEntriesRead) {
-  RawZip zip = BuildZip({{.name = "1"}, {.name = "2"}, {.name = "3"}});
+  RawZip zip = LayOutZip({{.name = "1"}, {.name = "2"}, {.name = "3"}});
   RecordingHost host;
   host.cancel_on_poll = 2;
   ZipDirReader reader(host);
@@ -666,7 +576,7 @@ TEST(ZipDirReader, CancelStopsQuietlyKeepingEntriesRead) {
 }
 
 TEST(ZipDirReader, UnattendedShowsNoBoxesButReports) {
-  std::string bytes = std::string(1000, '\0') + BuildZip({{.name = "a"}}).bytes + "garbage!";
+  std::string bytes = std::string(1000, '\0') + BuildZip({{.name = "a"}}) + "garbage!";
   RecordingHost host;
   ZipDirReader reader(host, {.unattended = true});
   EXPECT_EQ(ListBytes(reader, bytes), 10203);
@@ -683,7 +593,7 @@ TEST(ZipDirReader, HostTextsAndHostFailures) {
     host.texts[10203] = "Structure!";
     host.texts[11409] = "Reading";
     ZipDirReader reader(host);
-    ListBytes(reader, std::string(5, 'p') + BuildZip({{.name = "a"}}).bytes);
+    ListBytes(reader, std::string(5, 'p') + BuildZip({{.name = "a"}}));
     EXPECT_EQ(host.BoxTexts(), (Strings{"Structure!"}));
     EXPECT_EQ(host.progress.front(), "NewExtra:Reading:1");
   }
@@ -692,7 +602,7 @@ TEST(ZipDirReader, HostTextsAndHostFailures) {
     RecordingHost host;
     host.fail_on_new_name = true;
     ZipDirReader reader(host);
-    EXPECT_EQ(ListBytes(reader, BuildZip({{.name = "a"}}).bytes), 10202);
+    EXPECT_EQ(ListBytes(reader, BuildZip({{.name = "a"}})), 10202);
     EXPECT_EQ(host.BoxTexts(), (Strings{"Unknown error in List() function\nhandler failed"}));
     EXPECT_EQ(host.boxes[0].kind, ZipBoxKind::kInformation);
     EXPECT_EQ(host.busy_depth, 0);
@@ -760,7 +670,7 @@ TEST(ZipDirReader, ListsTheRealSuites) {
 }
 
 TEST(ZipDirReader, ReadersRunInParallel) {
-  RawZip zip = BuildZip({{.name = "\x80.class", .made_by = kMadeByDos20},
+  RawZip zip = LayOutZip({{.name = "\x80.class", .made_by = kMadeByDos20},
                          {.name = "dir/"},
                          {.name = "dir/x.png"}});
   std::vector<std::thread> threads;

@@ -1,11 +1,13 @@
 // A tiny zip writer that lets tests forge any entry (names, claimed sizes,
-// attributes) and a central-directory walker to check what the engines wrote.
+// flags, attributes, comments) byte for byte, independent of the program's own
+// encoders, and a central-directory walker to check what the engines wrote.
 #pragma once
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -86,74 +88,102 @@ inline std::string DeflateZeros(uint64_t count, uint32_t& crc) {
   return out;
 }
 
+inline constexpr uint16_t kMadeByUnix20 = 0x0314;  // host 3, version 2.0
+inline constexpr uint16_t kMadeByDos20 = 0x0014;   // host 0, version 2.0
+
+// One entry as the headers will claim it. The central header alone carries
+// `extra` and `comment`.
 struct RawEntry {
-  std::string name;
-  std::string data;            // as stored (already compressed for method 8)
+  std::string name{};
+  std::string data = "payload";      // as stored (already compressed for method 8)
   uint16_t method = 0;
-  uint32_t crc = 0;
-  uint32_t size = 0;           // uncompressed size claimed in the headers
-  uint16_t made_by = 0x031E;   // Unix, 3.0
-  uint32_t external = 0100644u << 16;
+  std::optional<uint32_t> crc{};     // unset: the CRC of `data`
+  std::optional<uint32_t> size{};    // uncompressed size; unset: the size of `data`
+  uint16_t made_by = kMadeByUnix20;
+  uint16_t flags = 0;
+  std::string comment{};
+  std::string extra{};
+  uint16_t mod_time = 0x6C21;
+  uint16_t mod_date = 0x5A8C;
+  uint32_t external_attributes = 0100644u << 16;  // a regular file, rw-r--r--
 };
 
 // A stored entry whose headers tell the truth.
 inline RawEntry StoredEntry(std::string name, std::string data) {
-  RawEntry e;
-  e.name = std::move(name);
-  e.crc = Crc32(data);
-  e.size = static_cast<uint32_t>(data.size());
-  e.data = std::move(data);
-  return e;
+  return RawEntry{.name = std::move(name), .data = std::move(data)};
 }
 
-inline std::string BuildZip(const std::vector<RawEntry>& entries) {
-  std::string out, central;
+// A zip archive and where its records start, for damaging one field at a time.
+struct RawZip {
+  std::string bytes;
+  std::vector<size_t> central_headers;  // offset of each central header
+  size_t central_dir_offset = 0;
+  size_t eocd_offset = 0;
+};
+
+inline RawZip LayOutZip(const std::vector<RawEntry>& entries, std::string_view archive_comment = {}) {
+  RawZip zip;
+  std::string& out = zip.bytes;
+  std::vector<uint32_t> local_offsets;
+  auto crc_of = [](const RawEntry& e) { return e.crc.value_or(Crc32(e.data)); };
+  auto size_of = [](const RawEntry& e) { return e.size.value_or(static_cast<uint32_t>(e.data.size())); };
   for (const RawEntry& e : entries) {
-    uint32_t offset = static_cast<uint32_t>(out.size());
+    local_offsets.push_back(static_cast<uint32_t>(out.size()));
     Put32(out, 0x04034b50);
     Put16(out, 20);
-    Put16(out, 0);
+    Put16(out, e.flags);
     Put16(out, e.method);
-    Put16(out, 0);       // time
-    Put16(out, 0x5A21);  // 2025-01-01
-    Put32(out, e.crc);
+    Put16(out, e.mod_time);
+    Put16(out, e.mod_date);
+    Put32(out, crc_of(e));
     Put32(out, static_cast<uint32_t>(e.data.size()));
-    Put32(out, e.size);
+    Put32(out, size_of(e));
     Put16(out, static_cast<uint32_t>(e.name.size()));
     Put16(out, 0);
     out += e.name;
     out += e.data;
-
-    Put32(central, 0x02014b50);
-    Put16(central, e.made_by);
-    Put16(central, 20);
-    Put16(central, 0);
-    Put16(central, e.method);
-    Put16(central, 0);
-    Put16(central, 0x5A21);
-    Put32(central, e.crc);
-    Put32(central, static_cast<uint32_t>(e.data.size()));
-    Put32(central, e.size);
-    Put16(central, static_cast<uint32_t>(e.name.size()));
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put32(central, e.external);
-    Put32(central, offset);
-    central += e.name;
   }
-  uint32_t central_offset = static_cast<uint32_t>(out.size());
-  out += central;
+  zip.central_dir_offset = out.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const RawEntry& e = entries[i];
+    zip.central_headers.push_back(out.size());
+    Put32(out, 0x02014b50);
+    Put16(out, e.made_by);
+    Put16(out, 20);
+    Put16(out, e.flags);
+    Put16(out, e.method);
+    Put16(out, e.mod_time);
+    Put16(out, e.mod_date);
+    Put32(out, crc_of(e));
+    Put32(out, static_cast<uint32_t>(e.data.size()));
+    Put32(out, size_of(e));
+    Put16(out, static_cast<uint32_t>(e.name.size()));
+    Put16(out, static_cast<uint32_t>(e.extra.size()));
+    Put16(out, static_cast<uint32_t>(e.comment.size()));
+    Put16(out, 0);  // disk
+    Put16(out, 0);  // internal attributes
+    Put32(out, e.external_attributes);
+    Put32(out, local_offsets[i]);
+    out += e.name;
+    out += e.extra;
+    out += e.comment;
+  }
+  const size_t central_dir_size = out.size() - zip.central_dir_offset;
+  zip.eocd_offset = out.size();
   Put32(out, 0x06054b50);
   Put16(out, 0);
   Put16(out, 0);
   Put16(out, static_cast<uint32_t>(entries.size()));
   Put16(out, static_cast<uint32_t>(entries.size()));
-  Put32(out, static_cast<uint32_t>(central.size()));
-  Put32(out, central_offset);
-  Put16(out, 0);
-  return out;
+  Put32(out, static_cast<uint32_t>(central_dir_size));
+  Put32(out, static_cast<uint32_t>(zip.central_dir_offset));
+  Put16(out, static_cast<uint32_t>(archive_comment.size()));
+  out += archive_comment;
+  return zip;
+}
+
+inline std::string BuildZip(const std::vector<RawEntry>& entries, std::string_view archive_comment = {}) {
+  return LayOutZip(entries, archive_comment).bytes;
 }
 
 // One central directory entry, with the flags of its local header.
