@@ -176,7 +176,7 @@ ZipCommand::ZipCommand(const EngineProperties& p, const EngineCallContext& conte
   r.excludes = excludes_.empty() ? nullptr : excludes_.data();
 
   r.allow_undo = Flag(p.how_to_delete == htdAllowUndo);
-  r.code_page = p.code_page == cpOEM ? 2 : 0;
+  r.code_page = p.code_page == archive::CodePage::cpOEM ? 2 : 0;
   r.version2 = ENGINE_INTERFACE_VERSION;
   if (!p.root_dir.empty()) {
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/code_page.h"
 #include "archive/engine/records.h"
 #include "platform/enum_set.h"
 
@@ -32,7 +33,6 @@ using AddStoreExts = EnumSet<AddStoreSuffixEnum>;
 enum ExtrOptsEnum { ExtrDirNames, ExtrOverWrite, ExtrFreshen, ExtrUpdate, ExtrTest, ExtrForceDirs };
 using ExtrOpts = EnumSet<ExtrOptsEnum>;
 
-enum CodePageOpt { cpAuto, cpNone, cpOEM };
 enum DeleteOpts { htdFinal, htdAllowUndo };
 
 // Reasons of a skipped-file report.
@@ -54,7 +54,7 @@ struct EngineProperties {
   double add_from = 0;
   AddStoreExts add_store_suffixes = kDefaultStoreSuffixes;
   std::string ext_add_store_suffixes;  // normalised (NormaliseExtAddStoreSuffixes)
-  CodePageOpt code_page = cpAuto;
+  archive::CodePage code_page = archive::CodePage::cpAuto;
   DeleteOpts how_to_delete = htdAllowUndo;
   int32_t password_req_count = 1;  // 0 to 15
   std::string password;

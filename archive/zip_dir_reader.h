@@ -10,17 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/code_page.h"
 #include "archive/messages.h"
 #include "archive/zip_dir_entry.h"
 
 namespace tallwick::archive {
-
-// How entry names and comments are decoded.
-enum class CodePage {
-  cpAuto,  // CP437 for archives made on MS-DOS, OS/2 and old NTFS hosts
-  cpNone,  // names taken as stored
-  cpOEM,   // every name read as CP437
-};
 
 // Kinds of progress report.
 enum class ProgressType {

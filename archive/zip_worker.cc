@@ -418,9 +418,7 @@ EngineProperties TZipWorker::RecordProperties() const {
   p.add_from = s.add_from;
   p.add_store_suffixes = s.add_store_suffixes;
   p.ext_add_store_suffixes = s.ext_add_store_suffixes;
-  p.code_page = s.code_page == CodePage::cpOEM    ? cpOEM
-                : s.code_page == CodePage::cpNone ? cpNone
-                                                  : cpAuto;
+  p.code_page = s.code_page;
   p.how_to_delete = s.how_to_delete;
   p.password_req_count = s.password_req_count;
   p.password = s.password;

@@ -142,7 +142,7 @@ TEST(ZipCommand, OptionFlagsPasswordAndFolders) {
   p.trace = true;
   p.add_comp_level = 3;
   p.add_from = 45000.75;  // 2023-03-15 18:00
-  p.code_page = cpOEM;
+  p.code_page = archive::CodePage::cpOEM;
   p.how_to_delete = htdFinal;
   p.temp_dir = "/var/tmp";
   p.root_dir = "some/where/";
