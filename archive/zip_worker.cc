@@ -325,22 +325,9 @@ void TZipWorker::Extract() {
   cancel_ = false;
   extract_running_ = true;
   started = true;
-  try {
-    unz_engine_.LoadWithMinimum(TEngineLoader::kNeededVersion, /*explicit_load=*/false);
-    engine_acquired = true;
-  } catch (const EZipArchiver& error) {
-    ShowExceptionError(error);
-    return;
-  }
-  try {
-    ExecuteExtract();
-  } catch (const EZipArchiver& error) {
-    success_count_ = 0;
-    ShowExceptionError(EZipArchiver(error.number(), error.what() + event_error_, error.display()));
-  } catch (const std::exception&) {
-    success_count_ = 0;
-    ShowZipMessage(kMsgFatalUnzEngine);
-  }
+  if (!AcquireEngine(unz_engine_)) return;
+  engine_acquired = true;
+  RunExecute(&TZipWorker::ExecuteExtract, kMsgFatalUnzEngine);
 }
 
 void TZipWorker::Add() {
@@ -384,25 +371,34 @@ void TZipWorker::RunAdd() {
     return;
   }
   if (add_running_) return;
-  try {
-    zip_engine_.LoadWithMinimum(TEngineLoader::kNeededVersion, /*explicit_load=*/false);
-    engine_acquired = true;
-  } catch (const EZipArchiver& error) {
-    ShowExceptionError(error);
-    return;
-  }
+  if (!AcquireEngine(zip_engine_)) return;
+  engine_acquired = true;
   add_running_ = true;
   cancel_ = false;
   started = true;
   StartWaitCursor();
+  RunExecute(&TZipWorker::ExecuteAdd, kMsgFatalZipEngine);
+}
+
+bool TZipWorker::AcquireEngine(TEngineLoader& engine) {
   try {
-    ExecuteAdd();
+    engine.LoadWithMinimum(TEngineLoader::kNeededVersion, /*explicit_load=*/false);
+    return true;
+  } catch (const EZipArchiver& error) {
+    ShowExceptionError(error);
+    return false;
+  }
+}
+
+void TZipWorker::RunExecute(void (TZipWorker::*execute)(), int fatal_message) {
+  try {
+    (this->*execute)();
   } catch (const EZipArchiver& error) {
     success_count_ = 0;
     ShowExceptionError(EZipArchiver(error.number(), error.what() + event_error_, error.display()));
   } catch (const std::exception&) {
     success_count_ = 0;
-    ShowZipMessage(kMsgFatalZipEngine);
+    ShowZipMessage(fatal_message);
   }
 }
 
@@ -434,48 +430,50 @@ EngineProperties TZipWorker::RecordProperties() const {
   return p;
 }
 
-void TZipWorker::ExecuteExtract() {
-  const ZipSettings& s = settings_;
+EngineCallContext TZipWorker::CallContext() {
   EngineCallContext context;
   context.caller = this;
   context.callback = &TZipWorker::Callback;
-  context.unzip_version = unz_engine_.version();
-  UnzCommand command(RecordProperties(), context);
-  if (!s.extr_base_dir.empty() && !s.extr_options.Has(ExtrTest)) {
-    if (s.extr_options.Has(ExtrForceDirs)) {
-      std::error_code ec;
-      fs::create_directories(s.extr_base_dir, ec);
-    }
-    if (!platform::FolderExists(s.extr_base_dir)) {
-      throw MakeError(kMsgExtractDirMustExist, {s.extr_base_dir});
-    }
+  return context;
+}
+
+void TZipWorker::RequireFolder(const std::string& folder, bool create, int missing_message) {
+  if (create) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
   }
+  if (!platform::FolderExists(folder)) throw MakeError(missing_message, {folder});
+}
+
+void TZipWorker::PrepareExecute() {
   event_error_.clear();
   event_failed_ = false;
   ResetProgress();
+}
+
+void TZipWorker::ExecuteExtract() {
+  const ZipSettings& s = settings_;
+  EngineCallContext context = CallContext();
+  context.unzip_version = unz_engine_.version();
+  UnzCommand command(RecordProperties(), context);
+  if (!s.extr_base_dir.empty() && !s.extr_options.Has(ExtrTest)) {
+    RequireFolder(s.extr_base_dir, s.extr_options.Has(ExtrForceDirs), kMsgExtractDirMustExist);
+  }
+  PrepareExecute();
   success_count_ = unz_engine_.Execute(command.record());
 }
 
 void TZipWorker::ExecuteAdd() {
   const ZipSettings& s = settings_;
-  EngineCallContext context;
-  context.caller = this;
-  context.callback = &TZipWorker::Callback;
-  ZipCommand command(RecordProperties(), context);
+  ZipCommand command(RecordProperties(), CallContext());
   // The archive's folder: its path up to and including the last separator.
   const size_t slash = s.zip_file_name.rfind('/');
   const std::string folder =
       slash == std::string::npos ? std::string() : s.zip_file_name.substr(0, slash + 1);
   if (!folder.empty()) {
-    if (s.add_options.Has(AddForceDest)) {
-      std::error_code ec;
-      fs::create_directories(folder, ec);
-    }
-    if (!platform::FolderExists(folder)) throw MakeError(kMsgDestinationMustExist, {folder});
+    RequireFolder(folder, s.add_options.Has(AddForceDest), kMsgDestinationMustExist);
   }
-  event_error_.clear();
-  event_failed_ = false;
-  ResetProgress();
+  PrepareExecute();
   success_count_ = zip_engine_.Execute(command.record());
 }
 

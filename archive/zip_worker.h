@@ -247,11 +247,24 @@ class TZipWorker : public TZipBase, private ZipDirHost {
   std::string CallbackText(const EngineCallbackEvent& event);
   void AnswerPassword(EngineCallbackRecord& record, const EngineCallbackEvent& event);
   void RunAdd();
+  // Loads `engine` for one operation; shows the error and returns false when
+  // it cannot be loaded.
+  bool AcquireEngine(TEngineLoader& engine);
+  // Calls ExecuteExtract or ExecuteAdd: a component error is shown with what
+  // the event handlers added to it, any other failure as `fatal_message`.
+  void RunExecute(void (TZipWorker::*execute)(), int fatal_message);
   // The worker's settings as the record builders take them.
   EngineProperties RecordProperties() const;
   // Build the command record, check the target folder, and Execute.
   void ExecuteExtract();
   void ExecuteAdd();
+  // Callbacks come back to this worker.
+  EngineCallContext CallContext();
+  // Creates `folder` first when `create`; raises `missing_message` when it is
+  // not there.
+  void RequireFolder(const std::string& folder, bool create, int missing_message);
+  // Forgets what the previous run's callbacks left behind.
+  void PrepareExecute();
 
   // ZipDirHost: the directory reader reaches the user through the worker.
   unsigned ShowMessageBox(ZipBoxKind kind, int context, std::string_view text,
