@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 
@@ -17,16 +18,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 // Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
 size_t Utf8SequenceLength(std::string_view s) {
@@ -137,7 +128,8 @@ std::optional<LangKey> FindLangKey(std::string_view name) {
   std::string_view section = name.substr(0, dot);
   std::string_view key = name.substr(dot + 1);
   for (const LangEntry& entry : kLangEntries) {
-    if (EqualsIgnoreCase(entry.section, section) && EqualsIgnoreCase(entry.name, key)) {
+    if (platform::EqualsIgnoreCase(entry.section, section) &&
+        platform::EqualsIgnoreCase(entry.name, key)) {
       return entry.key;
     }
   }

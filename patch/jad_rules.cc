@@ -1,5 +1,6 @@
 #include "patch/jad_rules.h"
 
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 
@@ -9,16 +10,10 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool LineMatchesPrefix(std::string_view line, std::string_view prefix) {
-  if (line.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (AsciiLower(line[i]) != AsciiLower(prefix[i])) return false;
-  }
-  return true;
+  return platform::StartsWithIgnoreCase(line, prefix);
 }
 
 std::string FilterLines(std::string_view bytes, std::string_view prefix) {
