@@ -20,65 +20,36 @@
 
 #include "patch/class_rewriter.h"
 #include "store/file_search.h"
+#include "tests/patch/class_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tallwick::TFileFinder;
 using tallwick::TFileInfo;
-
-void U16(std::string& s, uint32_t v) {
-  s += static_cast<char>((v >> 8) & 0xFF);
-  s += static_cast<char>(v & 0xFF);
-}
+using tallwick::testing::ClassBuilder;
 
 // A class-like file: a real header and constant pool of plausible size, then
 // filler standing for fields, methods and attributes. One in `canvas_every`
 // extends the MIDP canvas; as many again only mention it in a descriptor.
 std::string MakeClass(std::mt19937& rng, int index, int canvas_every) {
-  std::string pool;
-  uint32_t count = 1;
-  auto utf8 = [&](const std::string& text) {
-    pool += '\x01';
-    U16(pool, static_cast<uint32_t>(text.size()));
-    pool += text;
-    return count++;
-  };
-  auto pair = [&](char tag, uint32_t a, uint32_t b) {
-    pool += tag;
-    U16(pool, a);
-    U16(pool, b);
-    return count++;
-  };
-  auto cls = [&](uint32_t name) {
-    pool += '\x07';
-    U16(pool, name);
-    return count++;
-  };
+  ClassBuilder b;
   const bool extends_canvas = index % canvas_every == 0;
   const bool mentions_canvas = index % canvas_every == 1;
-  const uint32_t self = cls(utf8("game/C" + std::to_string(index)));
-  const uint32_t super = cls(utf8(extends_canvas ? "javax/microedition/lcdui/Canvas" : "java/lang/Object"));
-  pair('\x0A', super, pair('\x0C', utf8("<init>"), utf8("()V")));
-  if (mentions_canvas) utf8("(Ljavax/microedition/lcdui/Canvas;)V");
+  const uint16_t self = b.ClassNamed("game/C" + std::to_string(index));
+  const uint16_t super = b.ClassNamed(extends_canvas ? "javax/microedition/lcdui/Canvas" : "java/lang/Object");
+  b.Methodref(super, b.NameAndType("<init>", "()V"));
+  if (mentions_canvas) b.Utf8("(Ljavax/microedition/lcdui/Canvas;)V");
   const int names = 20 + static_cast<int>(rng() % 150);
   for (int i = 0; i < names; ++i) {
     std::string name(4 + rng() % 24, 'a');
     for (char& c : name) c = static_cast<char>('a' + rng() % 26);
-    const uint32_t n = utf8(name);
-    if (i % 3 == 0) pair('\x0A', self, pair('\x0C', n, utf8("(II)V")));
+    const uint16_t n = b.Utf8(name);
+    if (i % 3 == 0) b.Methodref(self, b.NameAndType(n, b.Utf8("(II)V")));
   }
-  std::string out = "\xCA\xFE\xBA\xBE";
-  U16(out, 3);
-  U16(out, 45);
-  U16(out, count);
-  out += pool;
-  U16(out, 0x0021);
-  U16(out, self);
-  U16(out, super);
-  const size_t body = 500 + rng() % 6000;
-  for (size_t i = 0; i < body; ++i) out += static_cast<char>(rng() & 0xFF);
-  return out;
+  std::string filler(500 + rng() % 6000, '\0');
+  for (char& c : filler) c = static_cast<char>(rng() & 0xFF);
+  return b.Build(self, super, filler);
 }
 
 // Writes the tree: a few packages of class files and some other entries.
