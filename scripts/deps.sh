@@ -7,7 +7,6 @@ packages=(
   zlib1g-dev libzip-dev
   default-jdk-headless ecj
   zip unzip perl time python3
-  zip unzip perl time
   clang libclang-rt-14-dev
 )
 missing=()
