@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -223,18 +224,32 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     probe.UnloadZipEngine();
   }
 
+  // A file named twice is patched once: two jobs must never work on one jar.
+  std::vector<std::string> files;
+  {
+    std::vector<fs::path> seen;
+    for (const std::string& file : o.files) {
+      std::error_code ec;
+      fs::path key = fs::weakly_canonical(file, ec);
+      if (ec) key = file;
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+      seen.push_back(key);
+      files.push_back(file);
+    }
+  }
+
   size_t jobs = o.jobs > 0 ? static_cast<size_t>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-  jobs = std::min(jobs, o.files.size());
+  jobs = std::min(jobs, files.size());
   bool verbose = o.verbosity == Verbosity::kVerbose;
-  Reporter reporter(out, err, o.verbosity, o.files.size(), !verbose && isatty(fileno(err)) == 1);
+  Reporter reporter(out, err, o.verbosity, files.size(), !verbose && isatty(fileno(err)) == 1);
   fs::path scratch_root = config::DefaultScratchRoot();
   std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
   for (size_t i = 0; i + 1 < jobs; ++i) {
-    workers.emplace_back(Worker, std::cref(o.files), std::ref(next), std::cref(settings), std::cref(texts),
+    workers.emplace_back(Worker, std::cref(files), std::ref(next), std::cref(settings), std::cref(texts),
                          std::cref(scratch_root), std::ref(reporter), verbose);
   }
-  Worker(o.files, next, settings, texts, scratch_root, reporter, verbose);
+  Worker(files, next, settings, texts, scratch_root, reporter, verbose);
   for (std::thread& t : workers) t.join();
   reporter.Finish();
   return reporter.failed() == 0 ? 0 : 1;

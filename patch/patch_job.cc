@@ -264,6 +264,12 @@ class PatchJob::Run {
     zip.FSpecArgs().push_back("*.*");
     zip.Add();
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(fresh);
+    if (complete) {
+      // The new archive takes the old one's permission bits.
+      std::error_code ec;
+      fs::perms mode = fs::status(jar_, ec).permissions();
+      if (!ec) fs::permissions(fresh, mode, ec);
+    }
     if (complete && platform::RenameFile(fresh, jar_)) {
       packed_ = true;
     } else {

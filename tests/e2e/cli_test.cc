@@ -43,6 +43,7 @@ TEST_F(CliTest, PatchesEveryFileAndReportsEachWithASummary) {
   jars.push_back(Copy(tallwick::testing::kNokiaGameJar, "nokia.jar"));
   std::vector<std::string> args = {"-W", "176", "-H", "208", "-j", "2"};
   args.insert(args.end(), jars.begin(), jars.end());
+  args.push_back(jars[0]);  // named twice, patched once
   std::string output;
   EXPECT_EQ(Run(args, &output), 0) << output;
   for (int i = 0; i < 4; ++i) {

@@ -119,6 +119,8 @@ TEST_F(JobTest, PatchesACanvasGameWithItsDescriptor) {
   fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
   fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
   auto before = EntryMap(ReadZipEntries(jar));
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(jar, mode);
 
   ASSERT_TRUE(Patch(jar));
 
@@ -162,6 +164,7 @@ TEST_F(JobTest, PatchesACanvasGameWithItsDescriptor) {
       << descriptor;
   EXPECT_THAT(descriptor, Not(HasSubstr("MIDxlet")));
   EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+  EXPECT_EQ(fs::status(jar).permissions(), mode);
   EXPECT_TRUE(ScratchIsEmpty());
   EXPECT_TRUE(ui_.boxes.empty());
 }
