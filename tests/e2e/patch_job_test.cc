@@ -317,6 +317,22 @@ TEST_F(JobTest, FailuresLeaveTheUsersFilesAsTheyWere) {
   }
 }
 
+// An error raised in the middle of the job reaches the caller after the
+// user's files are put back: here the store lacks the canvas class.
+TEST_F(JobTest, ARaisedErrorPutsEverythingBackFirst) {
+  store_ = TItemStore();
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+  std::string jar_before = ReadFile(jar);
+  std::string jad_before = ReadFile(jad);
+  EXPECT_THROW(Patch(jar), EStoredItemNotFound);
+  EXPECT_EQ(ReadFile(jar), jar_before);
+  EXPECT_EQ(ReadFile(jad), jad_before);
+  EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+  EXPECT_TRUE(ScratchIsEmpty());
+  EXPECT_EQ(Job().SearchMode(), kSearchDelete);
+}
+
 TEST_F(JobTest, AnEntryTheEngineRefusesFailsTheJobBeforePacking) {
   fs::path jar = dir_ / "hostile.jar";
   ASSERT_TRUE(tallwick::testing::WriteZipEntries(
