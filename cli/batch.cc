@@ -92,9 +92,14 @@ class Reporter {
     for (int p : parts_) sum += p;
     int width = 30;
     int filled = total_ == 0 ? width : static_cast<int>(sum * width / (100 * static_cast<long>(total_)));
+    size_t done = patched_ + failed_;
+    // Redraw only what a reader can see change.
+    if (drawn_ && filled == last_filled_ && done == last_done_) return;
+    last_filled_ = filled;
+    last_done_ = done;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(static_cast<size_t>(width), ' ');
-    std::fprintf(err_, "\r[%s] %zu/%zu", bar.c_str(), patched_ + failed_, total_);
+    std::fprintf(err_, "\r[%s] %zu/%zu", bar.c_str(), done, total_);
     std::fflush(err_);
     drawn_ = true;
   }
@@ -111,6 +116,8 @@ class Reporter {
   size_t total_;
   bool bar_;
   bool drawn_ = false;
+  int last_filled_ = -1;
+  size_t last_done_ = 0;
   std::vector<int> parts_;
   size_t patched_ = 0;
   size_t failed_ = 0;
