@@ -92,4 +92,21 @@ fs::path DefaultSettingsFilePath() {
   return SettingsFilePath(platform::ProgramPath(), xdg ? xdg : "", home ? home : "");
 }
 
+fs::path ScratchRootPath(const fs::path& program_folder, std::string_view xdg_cache_home,
+                         std::string_view home) {
+  fs::path beside = program_folder / "temp";
+  if (program_folder.empty() || ::access(program_folder.c_str(), W_OK) == 0) return beside;
+  if (!xdg_cache_home.empty() && fs::path(xdg_cache_home).is_absolute()) {
+    return fs::path(xdg_cache_home) / "tallwick" / "temp";
+  }
+  if (!home.empty()) return fs::path(home) / ".cache" / "tallwick" / "temp";
+  return beside;
+}
+
+fs::path DefaultScratchRoot() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  return ScratchRootPath(platform::ProgramFolder(), xdg ? xdg : "", home ? home : "");
+}
+
 }  // namespace tallwick::config

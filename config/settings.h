@@ -63,4 +63,11 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& program_path
 // SettingsFilePath of the running executable and the process environment.
 std::filesystem::path DefaultSettingsFilePath();
 
+// Where patch jobs make their scratch folders: "temp" in the program folder
+// when that is writable, otherwise <xdg_cache_home or home/.cache>/tallwick/temp.
+std::filesystem::path ScratchRootPath(const std::filesystem::path& program_folder,
+                                      std::string_view xdg_cache_home, std::string_view home);
+// ScratchRootPath of the running executable and the process environment.
+std::filesystem::path DefaultScratchRoot();
+
 }  // namespace tallwick::config

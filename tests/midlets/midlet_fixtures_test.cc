@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "midlet_fixtures.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace tallwick::testing {
@@ -233,23 +234,6 @@ TEST(MidletFixturesTest, DescriptorsHaveAStaleSizeAndMatchTheirManifest) {
   std::string crlf = ReadFile(kPlainAppJad);
   EXPECT_NE(crlf.find("\r\nMIDlet-Jar-Size: "), std::string::npos);
   EXPECT_NE(crlf.back(), '\n');
-}
-
-// Runs a command without a shell's word splitting surprises; gives its exit status and output.
-int RunCommand(const std::vector<std::string>& command, std::string* output) {
-  std::string line;
-  for (const std::string& arg : command) {
-    line += " '";
-    for (char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    line += "'";
-  }
-  FILE* pipe = popen((line + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot start " + command.at(0));
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(MidletFixturesTest, JvmCheckCommandRunsTheChecker) {

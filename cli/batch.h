@@ -1,0 +1,19 @@
+// The command line's batch: patches every file given, several at once, each
+// worker with its own archive component, store and scratch folder, and
+// reports one result line per file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+
+namespace tallwick::cli {
+
+// Runs tallwick-cli with the arguments after the program name; writes to
+// `out` and `err`. Returns the exit status: 0 when every file was patched, 1
+// when any failed, 2 for a usage error.
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+}  // namespace tallwick::cli

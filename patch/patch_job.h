@@ -1,0 +1,116 @@
+// The patch job: turns one MIDlet suite (a .jar and the .jad beside it) into
+// its patched form in place. It unpacks the archive into a scratch folder of
+// its own, adds the Nokia compatibility classes when a class needs them,
+// retargets the game's canvases to the generated full-screen canvas, writes
+// that canvas class, cleans the manifest and the descriptor, packs a new
+// archive beside the jar and renames it over the jar only once it is complete.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/zip_archiver.h"
+#include "config/lang_texts.h"
+#include "config/settings.h"
+#include "platform/user_interface.h"
+#include "store/file_search.h"
+#include "store/item_store.h"
+
+namespace tallwick::patch {
+
+// Where an interactive job writes its step lines (the main window's console).
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void AppendLine(std::string_view line) = 0;
+};
+
+// The per-file gauge a batch job moves (0..100).
+class Gauge {
+ public:
+  virtual ~Gauge() = default;
+  virtual void SetProgress(int percent) = 0;
+};
+
+// Starts an outside program without waiting for it (the MIDway uploader).
+class ProgramLauncher {
+ public:
+  virtual ~ProgramLauncher() = default;
+  virtual bool StartDetached(const std::string& program, const std::string& argument) = 0;
+};
+
+// What the file-search handler does with each file found.
+enum SearchModeKind : int {
+  kSearchDelete = 1,
+  kSearchRetarget = 2,
+  kSearchNokiaScan = 3,
+};
+
+// What the last job did, for front ends that report more than the result.
+struct PatchReport {
+  int classes_retargeted = 0;
+  bool nokia_added = false;
+  bool signature_removed = false;
+  std::string failure_reason;  // empty on success
+};
+
+// Everything a job works with. The references must outlive the job; the
+// archive component is set up by the job itself (the main window's options).
+struct PatchEnvironment {
+  config::TAppSettings& settings;
+  const config::TLangTexts& texts;
+  const TItemStore& store;
+  archive::TZipArchiver& zip;
+  platform::UserInterface& ui;
+  // Folder below which each job makes a scratch folder of its own.
+  std::filesystem::path scratch_root;
+  Console* console = nullptr;          // lines of an interactive job
+  Gauge* gauge = nullptr;              // progress of a batch job
+  ProgramLauncher* launcher = nullptr;  // for the MIDway offer
+};
+
+class PatchJob {
+ public:
+  explicit PatchJob(const PatchEnvironment& env);
+  PatchJob(const PatchJob&) = delete;
+  PatchJob& operator=(const PatchJob&) = delete;
+
+  // Patches the suite at `jar_path`. `interactive`: console lines instead of
+  // gauge values. True exactly when a new archive replaced the jar. Raises
+  // the I/O errors of the class work (std::system_error and the store's
+  // errors) after putting everything back as it was.
+  bool PatchArchive(const std::filesystem::path& jar_path, bool interactive);
+
+  // The open-dialog follow-up: the finished box and the MIDway offer, or the
+  // failure box.
+  void PatchCompletion(bool result, const std::filesystem::path& jar_path);
+
+  int SearchMode() const { return search_mode_; }
+  int MatchCount() const { return match_count_; }
+  const PatchReport& Report() const { return report_; }
+
+  // The descriptor that belongs to a jar: its extension replaced by ".jad",
+  // or ".jad" appended to a name without one.
+  static std::filesystem::path DescriptorPath(const std::filesystem::path& jar_path);
+
+ private:
+  class Run;
+  friend class Run;
+
+  void ConfigureArchiver();
+  // Searches `folder` with one mask in the given mode; MatchCount counts the
+  // files for which the action succeeded.
+  void Search(const std::filesystem::path& folder, const char* mask, int mode);
+  void fsFileFound(TFileFinder& sender, const TFileInfo& file);
+
+  PatchEnvironment env_;
+  TFileFinder fs_;
+  int search_mode_ = kSearchDelete;
+  int match_count_ = 0;
+  PatchReport report_;
+};
+
+}  // namespace tallwick::patch

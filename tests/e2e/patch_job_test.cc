@@ -1,0 +1,536 @@
+// The patch job end to end, with the real engines, on the sample suites and
+// the real suites of the corpus (always on copies).
+#include "patch/patch_job.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <thread>
+
+#include "midlet_fixtures.h"
+#include "patch/canvas_class.h"
+#include "patch/class_file.h"
+#include "patch/jad_rules.h"
+#include "resources/program_store.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
+#include "tests/support/zip_files.h"
+
+namespace tallwick::patch {
+namespace {
+
+namespace fs = std::filesystem;
+using config::LangKey;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using tallwick::testing::FindZipEntry;
+using tallwick::testing::ReadFile;
+using tallwick::testing::ReadZipEntries;
+using tallwick::testing::RecordingUi;
+using tallwick::testing::TempDir;
+using tallwick::testing::WriteFile;
+using tallwick::testing::ZipEntry;
+
+constexpr const char* kFullCnEntry = "com/vavivevad/fullscreen/FullCn.class";
+
+class RecordingConsole : public Console {
+ public:
+  void AppendLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+class RecordingGauge : public Gauge {
+ public:
+  void SetProgress(int percent) override { values.push_back(percent); }
+  std::vector<int> values;
+};
+
+class RecordingLauncher : public ProgramLauncher {
+ public:
+  bool StartDetached(const std::string& program, const std::string& argument) override {
+    started.push_back(program + " " + argument);
+    return true;
+  }
+  std::vector<std::string> started;
+};
+
+// The superclass's internal name of a class file, or empty.
+std::string SuperclassOf(const std::string& bytes) {
+  std::optional<ClassFile> file = ClassFile::Parse(bytes);
+  if (!file) return "";
+  return std::string(file->ClassName(file->super_class()).value_or(""));
+}
+
+std::map<std::string, std::string> EntryMap(const std::vector<ZipEntry>& entries) {
+  std::map<std::string, std::string> map;
+  for (const ZipEntry& e : entries) map[e.name] = e.bytes;
+  return map;
+}
+
+// A job over copies in a temporary folder, with the main window's setup.
+class JobTest : public ::testing::Test {
+ protected:
+  JobTest() : zip_(ui_) { ui_.box_answers.clear(); }
+
+  fs::path Copy(const std::string& from, const std::string& name = "") {
+    fs::path to = dir_ / (name.empty() ? fs::path(from).filename().string() : name);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+    return to;
+  }
+
+  PatchJob& Job() {
+    if (!job_) {
+      PatchEnvironment env{settings_, texts_, store_, zip_, ui_, dir_ / "scratch", &console_, &gauge_, &launcher_};
+      job_ = std::make_unique<PatchJob>(env);
+    }
+    return *job_;
+  }
+
+  bool Patch(const fs::path& jar, bool interactive = true) { return Job().PatchArchive(jar, interactive); }
+
+  std::string Text(LangKey key) const { return texts_.Get(key); }
+
+  bool ScratchIsEmpty() const {
+    return !fs::exists(dir_ / "scratch") || fs::is_empty(dir_ / "scratch");
+  }
+
+  TempDir dir_;
+  config::TAppSettings settings_;
+  config::TLangTexts texts_;
+  TItemStore store_ = LoadProgramStore();
+  RecordingUi ui_;
+  archive::TZipArchiver zip_;
+  RecordingConsole console_;
+  RecordingGauge gauge_;
+  RecordingLauncher launcher_;
+  std::unique_ptr<PatchJob> job_;
+};
+
+TEST_F(JobTest, PatchesACanvasGameWithItsDescriptor) {
+  settings_.ResW = 240;
+  settings_.ResH = 255;
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+  auto before = EntryMap(ReadZipEntries(jar));
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(jar, mode);
+
+  ASSERT_TRUE(Patch(jar));
+
+  EXPECT_THAT(console_.lines,
+              ElementsAre(Text(LangKey::kMainInitializing), Text(LangKey::kMainExtractingFiles),
+                          Text(LangKey::kMainNokiaFunctionsNotUsed), Text(LangKey::kMainPatchingFiles),
+                          Text(LangKey::kMainFilesPatchedCount) + " 2", Text(LangKey::kMainWritingFullscreenClass),
+                          Text(LangKey::kMainCreatingJar), Text(LangKey::kMainCreatingJad),
+                          Text(LangKey::kMainClearingTempDir), Text(LangKey::kMainWorkFinished)));
+  EXPECT_TRUE(gauge_.values.empty());
+  EXPECT_EQ(Job().SearchMode(), kSearchDelete);
+  EXPECT_EQ(Job().Report().classes_retargeted, 2);
+
+  std::vector<ZipEntry> after = ReadZipEntries(jar.string());
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[0].name, "META-INF/");
+  EXPECT_EQ(after[1].name, "META-INF/MANIFEST.MF");
+  std::string canvas = CanvasClassTemplate::Bytes();
+  canvas[CanvasClassTemplate::kWidthOffset] = static_cast<char>(240);
+  canvas[CanvasClassTemplate::kHeightOffset] = static_cast<char>(255);
+  ASSERT_NE(FindZipEntry(after, kFullCnEntry), nullptr);
+  EXPECT_EQ(FindZipEntry(after, kFullCnEntry)->bytes, canvas);
+  for (const auto& [name, bytes] : before) {
+    SCOPED_TRACE(name);
+    const ZipEntry* now = FindZipEntry(after, name);
+    ASSERT_NE(now, nullptr);
+    if (name.ends_with(".class") && SuperclassOf(bytes) == "javax/microedition/lcdui/Canvas") {
+      EXPECT_EQ(SuperclassOf(now->bytes), "com/vavivevad/fullscreen/FullCn");
+    } else if (name != "META-INF/MANIFEST.MF") {
+      EXPECT_EQ(now->bytes, bytes);
+    }
+  }
+  std::string manifest = FindZipEntry(after, "META-INF/MANIFEST.MF")->bytes;
+  EXPECT_THAT(manifest, Not(HasSubstr("MIDxlet")));
+  EXPECT_THAT(manifest, Not(HasSubstr("MIDlet-Install-Notify")));
+  EXPECT_THAT(manifest, Not(HasSubstr("\r\n\r\n")));
+
+  std::string descriptor = ReadFile(jad);
+  EXPECT_TRUE(descriptor.ends_with("MIDlet-Jar-Size: " + std::to_string(fs::file_size(jar)) +
+                                   "\r\nMIDlet-Jar-URL: canvasgame.jar\r\n"))
+      << descriptor;
+  EXPECT_THAT(descriptor, Not(HasSubstr("MIDxlet")));
+  EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+  EXPECT_EQ(fs::status(jar).permissions(), mode);
+  EXPECT_TRUE(ScratchIsEmpty());
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(JobTest, BatchModeMovesTheGaugeThroughEveryStepAndWritesNoLines) {
+  settings_.Nokia = false;
+  settings_.Jad = false;
+  fs::path jar = Copy(tallwick::testing::kPlainAppJar);
+  ASSERT_TRUE(Patch(jar, false));
+  EXPECT_THAT(gauge_.values, ElementsAre(0, 5, 10, 15, 25, 30, 60, 65, 70, 75, 90, 95, 99, 100));
+  EXPECT_TRUE(console_.lines.empty());
+}
+
+TEST_F(JobTest, NokiaGameGetsThePackageAndADescriptorFromItsManifest) {
+  fs::path jar = Copy(tallwick::testing::kNokiaGameJar);
+  fs::path jad = dir_ / "nokiagame.jad";
+  ASSERT_TRUE(Patch(jar));
+
+  EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainWritingNokiaClasses)));
+  // The package's FullCanvas is the one class that extends the MIDP canvas.
+  EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainFilesPatchedCount) + " 1"));
+  EXPECT_TRUE(Job().Report().nokia_added);
+  std::vector<ZipEntry> after = ReadZipEntries(jar.string());
+  const ZipEntry* full_canvas = FindZipEntry(after, "com/nokia/mid/ui/FullCanvas.class");
+  ASSERT_NE(full_canvas, nullptr);
+  EXPECT_EQ(SuperclassOf(full_canvas->bytes), "com/vavivevad/fullscreen/FullCn");
+  EXPECT_NE(FindZipEntry(after, "com/nokia/mid/sound/Sound.class"), nullptr);
+
+  ASSERT_TRUE(fs::exists(jad));
+  std::string descriptor = ReadFile(jad);
+  EXPECT_THAT(descriptor, HasSubstr("MIDlet-Name:"));
+  EXPECT_THAT(descriptor, Not(HasSubstr("MIDlet-Install-Notify")));
+  EXPECT_TRUE(descriptor.ends_with("MIDlet-Jar-Size: " + std::to_string(fs::file_size(jar)) +
+                                   "\r\nMIDlet-Jar-URL: nokiagame.jar\r\n"));
+}
+
+TEST_F(JobTest, SettingsSwitchOffTheirSteps) {
+  settings_.Nokia = false;
+  settings_.Jad = false;
+  settings_.FilterAttr = true;
+  fs::path jar = Copy(tallwick::testing::kPlainAppJar);
+  fs::path jad = Copy(tallwick::testing::kPlainAppJad);
+  std::string old_size_line;
+  for (const std::string& line : {ReadFile(jad)}) {
+    size_t at = line.find("MIDlet-Jar-Size");
+    old_size_line = line.substr(at, line.find_first_of("\r\n", at) - at);
+  }
+  ASSERT_TRUE(Patch(jar));
+  EXPECT_THAT(console_.lines, Not(::testing::Contains(Text(LangKey::kMainNokiaFunctionsNotUsed))));
+  EXPECT_THAT(console_.lines, Not(::testing::Contains(Text(LangKey::kMainCreatingJad))));
+  // Filtered, but the size line keeps its old value.
+  std::string descriptor = ReadFile(jad);
+  EXPECT_THAT(descriptor, HasSubstr(old_size_line + "\r\n"));
+  EXPECT_THAT(descriptor, Not(HasSubstr("MIDxlet")));
+}
+
+TEST_F(JobTest, OutOfRangeSizesAreCorrectedInTheSettings) {
+  struct Case {
+    int w, h, want_w, want_h;
+  };
+  for (const Case& c : {Case{0, 300, 128, 116}, Case{256, 0, 128, 116}, Case{1, 255, 1, 255}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+    settings_.ResW = c.w;
+    settings_.ResH = c.h;
+    fs::path jar = Copy(tallwick::testing::kPlainAppJar, "plain" + std::to_string(c.w) + ".jar");
+    ASSERT_TRUE(Patch(jar));
+    EXPECT_EQ(settings_.ResW, c.want_w);
+    EXPECT_EQ(settings_.ResH, c.want_h);
+    std::string canvas = FindZipEntry(ReadZipEntries(jar.string()), kFullCnEntry)->bytes;
+    EXPECT_EQ(static_cast<uint8_t>(canvas[CanvasClassTemplate::kWidthOffset]), c.want_w);
+    EXPECT_EQ(static_cast<uint8_t>(canvas[CanvasClassTemplate::kHeightOffset]), c.want_h);
+  }
+}
+
+TEST_F(JobTest, RepeatedPatchingKeepsTheFirstBackupAndChangesNothingTwice) {
+  settings_.Backup = true;
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  std::string original = ReadFile(jar);
+  ASSERT_TRUE(Patch(jar));
+  auto first = EntryMap(ReadZipEntries(jar.string()));
+  settings_.ResW = 100;
+  ASSERT_TRUE(Patch(jar));
+  auto second = EntryMap(ReadZipEntries(jar.string()));
+
+  EXPECT_EQ(ReadFile(jar.string() + ".bak"), original);
+  EXPECT_EQ(Job().Report().classes_retargeted, 0);
+  ASSERT_EQ(first.size(), second.size());
+  for (const auto& [name, bytes] : first) {
+    SCOPED_TRACE(name);
+    if (name == kFullCnEntry) {
+      EXPECT_EQ(static_cast<uint8_t>(second[name][CanvasClassTemplate::kWidthOffset]), 100);
+    } else {
+      EXPECT_EQ(second[name], bytes);
+    }
+  }
+  // Backup off: a successful run deletes the backup, also an older one.
+  settings_.Backup = false;
+  ASSERT_TRUE(Patch(jar));
+  EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+}
+
+// Every way the job can fail leaves the jar and the descriptor exactly as
+// they were, removes a backup it made and writes the two failure lines.
+TEST_F(JobTest, FailuresLeaveTheUsersFilesAsTheyWere) {
+  std::string good = ReadFile(tallwick::testing::kCanvasGameJar);
+  struct Case {
+    std::string name;
+    std::string jar_bytes;  // empty: no file at all
+    bool older_backup;
+  };
+  const Case cases[] = {
+      {"not a zip", "This is not an archive at all.\n", false},
+      {"truncated zip", good.substr(0, good.size() / 2), false},
+      {"truncated with older backup", good.substr(0, good.size() - 30), true},
+      {"missing file", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console_.lines.clear();
+    fs::path jar = dir_ / "broken.jar";
+    fs::path jad = dir_ / "broken.jad";
+    fs::path bak = dir_ / "broken.jar.bak";
+    fs::remove(jar);
+    fs::remove(bak);
+    if (!c.jar_bytes.empty()) WriteFile(jar, c.jar_bytes);
+    WriteFile(jad, "MIDlet-Name: Broken\nMIDxlet-Foo: 1\nMIDlet-Jar-Size: 12\n");
+    if (c.older_backup) WriteFile(bak, "older backup");
+
+    EXPECT_FALSE(Patch(jar));
+
+    EXPECT_EQ(fs::exists(jar), !c.jar_bytes.empty());
+    if (!c.jar_bytes.empty()) {
+      EXPECT_EQ(ReadFile(jar), c.jar_bytes);
+    }
+    EXPECT_EQ(ReadFile(jad), "MIDlet-Name: Broken\nMIDxlet-Foo: 1\nMIDlet-Jar-Size: 12\n");
+    EXPECT_EQ(fs::exists(bak), c.older_backup);
+    if (c.older_backup) {
+      EXPECT_EQ(ReadFile(bak), "older backup");
+    }
+    ASSERT_GE(console_.lines.size(), 2u);
+    EXPECT_EQ(console_.lines[console_.lines.size() - 2], Text(LangKey::kMainJarNotCreated));
+    EXPECT_EQ(console_.lines.back(), Text(LangKey::kMainOriginalFileRecovered));
+    EXPECT_THAT(console_.lines, Not(::testing::Contains(Text(LangKey::kMainCreatingJar))));
+    EXPECT_FALSE(Job().Report().failure_reason.empty());
+    EXPECT_TRUE(ScratchIsEmpty());
+    // Nothing was packed, so no descriptor was made from a manifest either.
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".broken.jar")) << entry.path();
+    }
+  }
+}
+
+// An error raised in the middle of the job reaches the caller after the
+// user's files are put back: here the store lacks the canvas class.
+TEST_F(JobTest, ARaisedErrorPutsEverythingBackFirst) {
+  store_ = TItemStore();
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+  std::string jar_before = ReadFile(jar);
+  std::string jad_before = ReadFile(jad);
+  EXPECT_THROW(Patch(jar), EStoredItemNotFound);
+  EXPECT_EQ(ReadFile(jar), jar_before);
+  EXPECT_EQ(ReadFile(jad), jad_before);
+  EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+  EXPECT_TRUE(ScratchIsEmpty());
+  EXPECT_EQ(Job().SearchMode(), kSearchDelete);
+}
+
+TEST_F(JobTest, AnEntryTheEngineRefusesFailsTheJobBeforePacking) {
+  fs::path jar = dir_ / "hostile.jar";
+  ASSERT_TRUE(tallwick::testing::WriteZipEntries(
+      jar.string(), {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}, {"../escape.txt", "x"}, {"a.txt", "a"}}));
+  std::string before = ReadFile(jar);
+  EXPECT_FALSE(Patch(jar));
+  EXPECT_EQ(ReadFile(jar), before);
+  EXPECT_FALSE(fs::exists(dir_ / "escape.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "scratch" / "escape.txt"));
+  EXPECT_THAT(Job().Report().failure_reason, HasSubstr("escape.txt"));
+}
+
+TEST_F(JobTest, AReadOnlyFolderFailsWithoutLosingTheJar) {
+  fs::path folder = dir_ / "locked";
+  fs::create_directory(folder);
+  fs::path jar = folder / "canvasgame.jar";
+  fs::copy_file(tallwick::testing::kCanvasGameJar, jar);
+  std::string before = ReadFile(jar);
+  // The child runs as an ordinary user: it may read the folder, not write it.
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::create_directory(dir_ / "scratch");
+  fs::permissions(dir_ / "scratch", fs::perms::all);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(jar, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  // It fails at packing, after everything before it worked.
+  bool failed_cleanly = tallwick::testing::RunUnprivileged([&] {
+    bool packing_tried = false;
+    bool ok = Patch(jar);
+    for (const std::string& line : console_.lines) packing_tried |= line == Text(LangKey::kMainCreatingJar);
+    return !ok && packing_tried;
+  });
+  EXPECT_TRUE(failed_cleanly);
+  EXPECT_EQ(ReadFile(jar), before);
+  EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+}
+
+TEST_F(JobTest, SignedSuiteLosesItsSignature) {
+  fs::path jar = dir_ / "signed.jar";
+  std::vector<ZipEntry> entries = ReadZipEntries(tallwick::testing::kCanvasGameJar);
+  entries.push_back({"META-INF/GAME.SF", "Signature-Version: 1.0\r\n"});
+  entries.push_back({"META-INF/GAME.RSA", std::string("\x30\x82\x01\x00", 4)});
+  ASSERT_TRUE(tallwick::testing::WriteZipEntries(jar.string(), entries));
+  fs::path jad = dir_ / "signed.jad";
+  WriteFile(jad,
+            "MIDlet-Name: Maze\r\nMIDlet-Jar-RSA-SHA1: abcdef==\r\nMIDlet-Certificate-1-1: MIIB==\r\n"
+            "MIDlet-Version: 1.0\r\n");
+
+  ASSERT_TRUE(Patch(jar));
+
+  EXPECT_TRUE(Job().Report().signature_removed);
+  std::string descriptor = ReadFile(jad);
+  EXPECT_THAT(descriptor, Not(HasSubstr("RSA-SHA1")));
+  EXPECT_THAT(descriptor, Not(HasSubstr("Certificate")));
+  EXPECT_THAT(descriptor, HasSubstr("MIDlet-Version: 1.0\r\n"));
+  std::vector<ZipEntry> after = ReadZipEntries(jar.string());
+  EXPECT_EQ(FindZipEntry(after, "META-INF/GAME.SF"), nullptr);
+  EXPECT_EQ(FindZipEntry(after, "META-INF/GAME.RSA"), nullptr);
+  EXPECT_THAT(console_.lines, ::testing::Contains(HasSubstr("Signature removed")));
+
+  // An unsigned suite says nothing of signatures.
+  EXPECT_TRUE(Patch(Copy(tallwick::testing::kCanvasGameJar)));
+  EXPECT_FALSE(Job().Report().signature_removed);
+}
+
+TEST_F(JobTest, TwoJobsAtOnceNeverShareAScratchFolder) {
+  fs::path a = Copy(tallwick::testing::kCanvasGameJar, "a.jar");
+  fs::path b = Copy(tallwick::testing::kNokiaGameJar, "b.jar");
+  auto run = [&](const fs::path& jar, bool& ok) {
+    RecordingUi ui;
+    archive::TZipArchiver zip(ui);
+    config::TAppSettings settings;
+    TItemStore store = LoadProgramStore();
+    PatchEnvironment env{settings, texts_, store, zip, ui, dir_ / "scratch"};
+    PatchJob job(env);
+    for (int i = 0; i < 3 && (ok = job.PatchArchive(jar, false)); ++i) {
+    }
+  };
+  bool ok_a = false, ok_b = false;
+  std::thread other(run, std::cref(b), std::ref(ok_b));
+  run(a, ok_a);
+  other.join();
+  EXPECT_TRUE(ok_a);
+  EXPECT_TRUE(ok_b);
+  EXPECT_NE(FindZipEntry(ReadZipEntries(b.string()), "com/nokia/mid/ui/FullCanvas.class"), nullptr);
+  EXPECT_EQ(FindZipEntry(ReadZipEntries(a.string()), "com/nokia/mid/ui/FullCanvas.class"), nullptr);
+  EXPECT_TRUE(ScratchIsEmpty());
+}
+
+TEST_F(JobTest, CompletionShowsTheFinishedBoxAndOffersMidway) {
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+  fs::path midway = dir_ / "midway";
+  WriteFile(midway, "#!/bin/sh\n");
+
+  struct Case {
+    bool result;
+    bool ask;
+    std::string midway;
+    platform::DialogResult answer;
+    std::vector<std::string> texts;  // the boxes, in order
+    bool started;
+  };
+  const Case cases[] = {
+      {true, true, "", platform::DialogResult::kYes,
+       {Text(LangKey::kMainFinished), Text(LangKey::kMainMidwayNotConfigured)}, false},
+      {true, true, (dir_ / "nowhere").string(), platform::DialogResult::kYes,
+       {Text(LangKey::kMainFinished), Text(LangKey::kMainMidwayNotConfigured)}, false},
+      {true, true, midway.string(), platform::DialogResult::kNo,
+       {Text(LangKey::kMainFinished), Text(LangKey::kMainUploadToPhone)}, false},
+      {true, true, midway.string(), platform::DialogResult::kYes,
+       {Text(LangKey::kMainFinished), Text(LangKey::kMainUploadToPhone)}, true},
+      {true, false, midway.string(), platform::DialogResult::kYes, {Text(LangKey::kMainFinished)}, false},
+      {false, true, midway.string(), platform::DialogResult::kYes,
+       {Text(LangKey::kMainJarNotCreated) + "\r\n" + Text(LangKey::kMainOriginalFileRecovered)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.result << c.ask << c.midway);
+    ui_.boxes.clear();
+    ui_.box_answers = {platform::DialogResult::kOk, c.answer};
+    launcher_.started.clear();
+    settings_.AskMidway = c.ask;
+    settings_.Midway = c.midway;
+    Job().PatchCompletion(c.result, jar);
+    std::vector<std::string> shown;
+    for (const auto& box : ui_.boxes) shown.push_back(box.text);
+    EXPECT_EQ(shown, c.texts);
+    EXPECT_EQ(launcher_.started.size(), c.started ? 1u : 0u);
+    if (c.started) {
+      EXPECT_EQ(launcher_.started[0], midway.string() + " " + jad.string());
+    }
+  }
+  EXPECT_EQ(PatchJob::DescriptorPath("/a.b/game"), fs::path("/a.b/game.jad"));
+  EXPECT_EQ(PatchJob::DescriptorPath("/x/game.JAR"), fs::path("/x/game.jad"));
+}
+
+// The real suites: direct canvas subclasses retargeted, every other class and
+// resource unchanged, and a descriptor whose size line matches the new jar.
+TEST_F(JobTest, RealSuitesComeOutRetargetedAndOtherwiseUnchanged) {
+  fs::path corpus = fs::path(TALLWICK_SHARED_DIR) / "corpus";
+  ASSERT_TRUE(fs::exists(corpus)) << corpus;
+  for (const auto& folder : fs::directory_iterator(corpus)) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : fs::directory_iterator(folder.path())) {
+      if (file.path().extension() != ".jar") continue;
+      SCOPED_TRACE(file.path().string());
+      fs::path jar = Copy(file.path().string());
+      fs::path jad = Copy(PatchJob::DescriptorPath(file.path()).string());
+      auto before = EntryMap(ReadZipEntries(jar.string()));
+      ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+      auto after = EntryMap(ReadZipEntries(jar.string()));
+      int retargeted = 0;
+      for (const auto& [name, bytes] : before) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(after.count(name));
+        bool nokia = name.starts_with("com/nokia/mid/");
+        if (name.ends_with(".class") && SuperclassOf(bytes) == "javax/microedition/lcdui/Canvas") {
+          EXPECT_EQ(SuperclassOf(after[name]), "com/vavivevad/fullscreen/FullCn");
+          ++retargeted;
+        } else if (name != "META-INF/MANIFEST.MF" && !nokia) {
+          EXPECT_EQ(after[name], bytes);
+        }
+      }
+      int from_package = Job().Report().nokia_added ? 1 : 0;  // the package's FullCanvas
+      EXPECT_EQ(Job().Report().classes_retargeted, retargeted + from_package);
+      EXPECT_EQ(GetFileSize(jar), static_cast<int64_t>(fs::file_size(jar)));
+      EXPECT_THAT(ReadFile(jad), HasSubstr("MIDlet-Jar-Size: " + std::to_string(fs::file_size(jar)) + "\r\n"));
+    }
+  }
+}
+
+// The patched games run on the Java VM with every class verified: the
+// canvas reports the configured size and is in full-screen mode.
+TEST_F(JobTest, PatchedGamesRunOnTheVirtualMachine) {
+  if (!tallwick::testing::kJvmCheckAvailable) GTEST_SKIP() << "no Java";
+  settings_.ResW = 240;
+  settings_.ResH = 255;
+  fs::path canvas_game = Copy(tallwick::testing::kCanvasGameJar);
+  ASSERT_TRUE(Patch(canvas_game));
+  std::string output;
+  auto command = tallwick::testing::JvmCheckCommand(canvas_game.string(), tallwick::testing::kCanvasGameCanvas,
+                                                    240, 255);
+  command.insert(command.end(),
+                 {"--expect-chain", "com.vavivevad.fullscreen.FullCn,javax.microedition.lcdui.Canvas", "--paint"});
+  EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+
+  settings_.ResW = 128;
+  settings_.ResH = 116;
+  fs::path nokia_game = Copy(tallwick::testing::kNokiaGameJar);
+  ASSERT_TRUE(Patch(nokia_game));
+  output.clear();
+  command = tallwick::testing::JvmCheckCommand(nokia_game.string(), tallwick::testing::kNokiaGameCanvas, 128, 116);
+  command.insert(command.end(), {"--expect-chain",
+                                 "com.nokia.mid.ui.FullCanvas,com.vavivevad.fullscreen.FullCn,"
+                                 "javax.microedition.lcdui.Canvas",
+                                 "--paint"});
+  EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+}
+
+}  // namespace
+}  // namespace tallwick::patch
