@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -15,6 +14,7 @@
 
 #include "patch/class_rewriter.h"
 #include "store/file_search.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace tallwick {
@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using tallwick::testing::ReadFile;
+using tallwick::testing::RunCommand;
 using tallwick::testing::TempDir;
 using tallwick::testing::WriteFile;
 
@@ -45,21 +46,9 @@ struct CommandResult {
   std::string output;
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CommandResult RunCommand(const std::string& command) {
+CommandResult RunTool(const std::vector<std::string>& command) {
   CommandResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = RunCommand(command, &result.output);
   return result;
 }
 
@@ -101,19 +90,19 @@ std::string BinaryName(const std::string& relative) {
 // instance.
 CommandResult VerifyLoad(const fs::path& classes, const std::vector<std::string>& names) {
   const std::string class_path = classes.string() + ":" + kMidpStandin + ":" + (kJavaOut / "fullcn").string();
-  std::string command = Quote(kJava) + " -Xverify:all -cp " + Quote((kJavaOut / "checker").string()) +
-                        " VerifyLoad " + Quote(class_path);
-  for (const std::string& n : names) command += " " + Quote(n);
-  return RunCommand(command);
+  std::vector<std::string> command = {kJava, "-Xverify:all", "-cp", (kJavaOut / "checker").string(), "VerifyLoad",
+                                      class_path};
+  command.insert(command.end(), names.begin(), names.end());
+  return RunTool(command);
 }
 
 // Every changed class: javap reads it, it extends the generated canvas, and
 // its super-constructor call goes there.
 void ExpectRetargeted(const fs::path& root, const std::set<std::string>& changed) {
   if (changed.empty()) return;
-  std::string command = Quote(kJavap) + " -v -p";
-  for (const std::string& name : changed) command += " " + Quote((root / name).string());
-  const CommandResult javap = RunCommand(command);
+  std::vector<std::string> command = {kJavap, "-v", "-p"};
+  for (const std::string& name : changed) command.push_back((root / name).string());
+  const CommandResult javap = RunTool(command);
   ASSERT_EQ(javap.status, 0) << javap.output;
   // javap prints one section per file, each starting with "Classfile <path>".
   std::map<std::string, std::string> sections;
@@ -206,7 +195,7 @@ TEST_F(ClassPassJava, RealMidletSuites) {
     fs::copy_file(fs::path(TALLWICK_SHARED_DIR) / "corpus" / suite.folder / suite.jar, jar);
     const fs::path original = dir / "original";
     const fs::path classes = dir / "classes";
-    ASSERT_EQ(RunCommand("unzip -q " + Quote(jar.string()) + " -d " + Quote(original.string())).status, 0);
+    ASSERT_EQ(RunTool({"unzip", "-q", jar.string(), "-d", original.string()}).status, 0);
     fs::copy(original, classes, fs::copy_options::recursive);
 
     const std::set<std::string> changed = RunClassPass(classes);
@@ -241,7 +230,7 @@ TEST_F(ClassPassJava, GameCanvasSubclassKeepsVerifying) {
   const fs::path jar = dir / "cbomber_c380.jar";
   fs::copy_file(fs::path(TALLWICK_SHARED_DIR) / "corpus/cbomber-c380/cbomber_c380.jar", jar);
   const fs::path classes = dir / "classes";
-  ASSERT_EQ(RunCommand("unzip -q " + Quote(jar.string()) + " -d " + Quote(classes.string())).status, 0);
+  ASSERT_EQ(RunTool({"unzip", "-q", jar.string(), "-d", classes.string()}).status, 0);
   const std::string original = ReadFile(classes / "m.class");
   ASSERT_THAT(original, HasSubstr(std::string(kCanvasClassName)));
 
