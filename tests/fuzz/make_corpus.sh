@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the seed corpus of fuzz/corpus/zip_dir: small archives made with
+# Builds the seed corpus of tests/fuzz/corpus/zip_dir: small archives made with
 # Debian's zip, each prefixed by one options byte (see zip_dir_fuzz.cc).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-out="$top/fuzz/corpus/zip_dir"
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out="$top/tests/fuzz/corpus/zip_dir"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out" "$work/src/META-INF" "$work/src/com/x"
