@@ -3,7 +3,13 @@
 // floor of the design (zlib alone deflating the same content at level 9),
 // with itself on two jobs, and measures the peak memory of a few runs.
 //
-//   batch_bench [runs] [jars]      defaults: 3 runs, 40 jars
+//   batch_bench [--here] [runs] [jars]      defaults: 5 runs, 40 jars
+//
+// --here runs a copy of the program folder (tallwick-cli, the engines, the
+// language files) made in the temporary folder, so that the job's scratch
+// folder is on the same file system as the batch and the pipeline's work:
+// `TMPDIR=/dev/shm batch_bench --here` separates processor time from the
+// disk's (on a disk mounted with `discard`, every deleted file waits).
 //
 // The suites are deterministic: class files with a real constant pool (some
 // extending the MIDP canvas), real PNG images and a manifest, packed with
@@ -686,8 +692,11 @@ const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  size_t jar_count = argc > 2 ? static_cast<size_t>(std::max(2, std::atoi(argv[2]))) : 40;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool here = !args.empty() && args.front() == "--here";
+  if (here) args.erase(args.begin());
+  int runs = args.size() > 0 ? std::max(1, std::atoi(args[0].c_str())) : 5;
+  size_t jar_count = args.size() > 1 ? static_cast<size_t>(std::max(2, std::atoi(args[1].c_str()))) : 40;
   fs::path bin = tallwick::platform::ProgramFolder();
   fs::path cli = bin / "tallwick-cli";
   if (!fs::exists(cli)) {
@@ -699,9 +708,21 @@ int main(int argc, char** argv) {
   fs::path work = tmpl;
   fs::path sources = work / "src", batch = work / "batch", settings = work / "empty.ini";
   Write(settings, "");
+  if (here) {
+    fs::path copy = work / "bin";
+    fs::create_directories(copy);
+    for (const auto& item : fs::directory_iterator(bin)) {
+      std::string name = item.path().filename().string();
+      if (name == "tallwick-cli" || name.ends_with(".so") || name.ends_with(".lng")) {
+        fs::copy_file(item.path(), copy / name);
+      }
+    }
+    cli = copy / "tallwick-cli";
+  }
 
   std::printf("batch_bench: %zu jars, %d runs, %u processors, load average %s\n", jar_count, runs,
               std::thread::hardware_concurrency(), LoadAverage().c_str());
+  std::printf("program: %s (scratch folder beside it); work folder: %s\n", cli.c_str(), work.c_str());
 
   // 1. The batch.
   std::mt19937 rng(kSeed);
@@ -905,16 +926,21 @@ int main(int argc, char** argv) {
   for (const fs::path& jar : jars) *std::min_element(worker, worker + 2) += static_cast<double>(fs::file_size(jar));
   double order_bound = (worker[0] + worker[1]) / std::max(worker[0], worker[1]);
 
-  std::printf("\n%-44s %8s %8s %10s  %s\n", "figure", "wall", "cpu", "target", "verdict (on wall time)");
-  std::printf("%-44s %7.2fx %7.2fx %10s  %s\n", "--jobs 1 / by-hand pipeline", t1 / tp, c1 / cp, "<= 0.35x",
-              Verdict(t1 / tp <= 0.35));
-  std::printf("%-44s %7.2fx %7.2fx %10s  %s\n", "--jobs 1 / floor (every entry)", t1 / fa, c1 / fa_cpu, "<= 2x",
-              Verdict(t1 / fa <= 2.0));
-  std::printf("%-44s %7.2fx %7.2fx %10s  %s\n", "--jobs 1 / floor (entries the job deflates)", t1 / fd, c1 / fd_cpu,
-              "", "(for reading)");
-  std::printf("%-44s %7.2fx %8s %10s  %s\n", "--jobs 2 speed-up over --jobs 1", t1 / t2, "", ">= 1.7x",
-              Verdict(t1 / t2 >= 1.7));
-  std::printf("%-44s %7.2fx\n", "  best the file order allows (by jar size)", order_bound);
+  double b1 = Best(one), b2 = Best(two), bp = Best(pipeline);
+  double c2 = Median(cpu[&two]);
+  std::printf("\n%-44s %7s %7s %7s %9s  %s\n", "figure", "median", "best", "cpu", "target", "verdict (median)");
+  std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / by-hand pipeline", t1 / tp, b1 / bp, c1 / cp,
+              "<= 0.35x", Verdict(t1 / tp <= 0.35));
+  std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / floor (every entry)", t1 / fa,
+              b1 / Best(floor_all.wall), c1 / fa_cpu, "<= 2x", Verdict(t1 / fa <= 2.0));
+  std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / floor (entries the job deflates)", t1 / fd,
+              b1 / Best(floor_deflated.wall), c1 / fd_cpu, "", "(for reading)");
+  // cpu column: the speed-up two free cores would give, from the work each run did.
+  std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 2 speed-up over --jobs 1", t1 / t2, b1 / b2,
+              2 * c1 / c2, ">= 1.7x", Verdict(t1 / t2 >= 1.7));
+  std::printf("%-44s %6.2fx\n", "  most the file order allows (by jar size)", order_bound);
+  std::printf("(cpu column of the speed-up: 2 x cpu(--jobs 1) / cpu(--jobs 2), what two idle cores would give\n"
+              " if nothing but the processor limited the run)\n");
   std::printf("load average now: %s\n", LoadAverage().c_str());
 
   // 6. Peak memory.
