@@ -14,12 +14,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "archive/engine/engine_support.h"
@@ -37,10 +39,11 @@ struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
-// One entry of the new archive.
+// One entry of the new archive. A plain string for the path: an fs::path
+// keeps a list of its components, several hundred bytes per entry.
 struct Item {
   enum class Kind { kFile, kFolder, kKept } kind = Kind::kFile;
-  fs::path path;           // kFile: the file to read
+  std::string path;        // kFile: the file to read
   uint64_t size = 0;
   std::time_t mtime = 0;
   mode_t mode = 0;
@@ -75,7 +78,7 @@ struct NameOrder {
 struct FileSource {
   CallbackChannel* channel;
   std::string name;
-  fs::path path;
+  std::string path;
   uint64_t size;
   std::time_t mtime;
   int fd = -1;
@@ -241,7 +244,7 @@ bool Packer::ConsiderFile(const fs::path& path, const ZipFileSpecEntry& spec) {
   }
   Item item;
   item.kind = Item::Kind::kFile;
-  item.path = path;
+  item.path = path.string();
   item.size = static_cast<uint64_t>(st.st_size);
   item.mtime = st.st_mtime;
   item.mode = st.st_mode & 07777;
@@ -264,7 +267,7 @@ bool Packer::ConsiderFile(const fs::path& path, const ZipFileSpecEntry& spec) {
     item.password = password;
   }
   AddFolderEntries(name, st.st_mtime);
-  found_[name] = item;
+  found_[name] = std::move(item);
   return channel_.Tick();
 }
 
@@ -477,7 +480,9 @@ int32_t Packer::Run() {
       items.emplace(name, kept);
     }
   }
-  items.insert(found_.begin(), found_.end());
+  // Moved, not copied: found_ is not needed again.
+  items.insert(std::make_move_iterator(found_.begin()), std::make_move_iterator(found_.end()));
+  found_.clear();
 
   if (!channel_.TotalFiles(file_count) || !channel_.TotalSize(total_size)) {
     return channel_.StopResult();
@@ -494,9 +499,9 @@ int32_t Packer::Run() {
   if (!written) return ENGINE_RESULT_ABORT;
 
   if (record_.move != 0) {
-    for (const auto& [name, item] : found_) {
+    for (const auto& [name, item] : items) {
       if (item.kind == Item::Kind::kFile && unlink(item.path.c_str()) != 0) {
-        channel_.Message(kEngineErrorWrite, "Cannot delete " + Quoted(item.path.string()) +
+        channel_.Message(kEngineErrorWrite, "Cannot delete " + Quoted(item.path) +
                                                 " after adding it: " + std::strerror(errno));
       }
     }

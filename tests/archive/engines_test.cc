@@ -427,6 +427,33 @@ TEST_F(EnginesTest, UpdatingAnArchiveKeepsItsEntriesAndOrder) {
   EXPECT_EQ(Snapshot(target), expected);
 }
 
+TEST_F(EnginesTest, MoveDeletesTheAddedFilesOnlyOnceTheyAreArchived) {
+  fs::path source = dir_ / "source", archive = dir_ / "game.jar";
+  MakeTree(source);
+  Recorder first;
+  ASSERT_EQ(Pack(PackProperties(source, archive), first), 10);
+  fs::path more = dir_ / "more";
+  WriteFile(more / "res/new.dat", "added");
+  WriteFile(more / "Zz.txt", "replaced");
+  WriteFile(more / "skip.me", "excluded, so it stays");
+  EngineProperties p = PackProperties(more, archive);
+  p.add_options.Include(AddMove);
+  p.fspec_args = {"res/new.dat", "Zz.txt"};
+  Recorder second;
+  ASSERT_EQ(Pack(p, second), 2) << second.Dump();
+  // The moved files are gone, their folder and the file not named stay.
+  EXPECT_EQ(Snapshot(more), (std::map<std::string, std::string>{{"res/", ""}, {"skip.me", "excluded, so it stays"}}));
+
+  fs::path target = dir_ / "target";
+  fs::create_directories(target);
+  Recorder unpack;
+  ASSERT_EQ(Unpack(UnpackProperties(archive, target), unpack), 11);
+  auto expected = Snapshot(source);
+  expected["res/new.dat"] = "added";
+  expected["Zz.txt"] = "replaced";
+  EXPECT_EQ(Snapshot(target), expected);
+}
+
 TEST_F(EnginesTest, CancelledAddLeavesTheOldArchiveAndNoTemporaryFile) {
   fs::path source = dir_ / "source", archive = dir_ / "game.jar";
   MakeTree(source);
