@@ -158,6 +158,9 @@ void Worker(const std::vector<std::string>& files, std::atomic<size_t>& next, co
   SilentUi ui;
   archive::TZipArchiver zip(ui);
   zip.SetUnattended(true);
+  // Loaded once for the worker's life, as the desktop program does at start.
+  zip.LoadUnzipEngine(true);
+  zip.LoadZipEngine(true);
   TItemStore store = LoadProgramStore();
   config::TAppSettings job_settings = settings;
   std::string path;

@@ -105,9 +105,12 @@ class PatchJob::Run {
     // 2. A size the canvas class cannot hold falls back to the defaults.
     if (settings.ResW < 1 || settings.ResW > 255) settings.ResW = config::kDefaultResW;
     if (settings.ResH < 1 || settings.ResH > 255) settings.ResH = config::kDefaultResH;
-    // 3. Backup; an older one stays untouched. The descriptor's bytes are
-    // kept in memory so that a failed run can put them back.
-    backup_made_ = platform::CopyFileNoOverwrite(jar_, backup_);
+    // 3. Backup; an older one stays untouched. The jar itself is replaced
+    // only by a complete new archive, so without the Backup option a copy
+    // that success deletes and failure removes would protect nothing. The
+    // descriptor's bytes are kept in memory so that a failed run can put
+    // them back.
+    if (settings.Backup) backup_made_ = platform::CopyFileNoOverwrite(jar_, backup_);
     if (platform::FileExists(jad_)) descriptor_before_ = platform::ReadFileBytes(jad_);
     Progress(5);
     // 4. A fresh scratch folder of this job's own.
