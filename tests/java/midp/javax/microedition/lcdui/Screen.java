@@ -1,5 +1,0 @@
-package javax.microedition.lcdui;
-
-public abstract class Screen extends Displayable {
-  Screen() {}
-}

@@ -1,6 +1,0 @@
-package javax.microedition.media;
-
-public interface Controllable {
-  Control[] getControls();
-  Control getControl(String controlType);
-}
