@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive/zip_messages.h"
+#include "archive/messages.h"
 #include "archive/zip_worker.h"
 #include "platform/file_system.h"
 

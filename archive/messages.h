@@ -1,10 +1,13 @@
-// The archive component's numbered message catalogue (the part of it the
-// directory reader uses so far) and the error type that carries a number.
+// The archive component's numbered message catalogue, the filling of "%s" /
+// "%d" markers in its texts, and the error type that carries a number.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace tallwick::archive {
 
@@ -57,6 +60,23 @@ std::string ZipReportText(int number);
 // Text of an error raised for `number`: the catalogue text, or "id = N "
 // when there is none.
 std::string ZipErrorText(int number);
+
+// Errors made from negative Execute results.
+inline constexpr int kMsgDllAborting = 10118;
+inline constexpr int kMsgDllBusy = 10119;
+inline constexpr int kMsgDllUserCancelled = 10120;
+inline constexpr int kMsgDllNoMemory = 10121;
+inline constexpr int kMsgDllInvalidStructure = 10122;
+inline constexpr int kMsgDllHandlerException = 10123;
+inline constexpr int kMsgDllCritical = 10124;  // "critical DLL Error %d"
+
+// Fills "%s" and "%d" markers in order with `args`; "%%" is a percent sign.
+// A marker without an argument is left out; extra arguments are ignored.
+using FormatArg = std::variant<int64_t, std::string>;
+std::string FormatText(std::string_view pattern, const std::vector<FormatArg>& args);
+
+// The message number of a negative Execute result.
+int DllErrorNumber(int32_t result);
 
 // An error of the archive component: a message text, its catalogue number
 // (the ErrCode it leaves) and whether it is shown in a message box.

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive/zip_messages.h"
+#include "archive/messages.h"
 #include "platform/file_system.h"
 
 namespace tallwick::archive {

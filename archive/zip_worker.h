@@ -16,7 +16,6 @@
 #include "archive/engine_loader.h"
 #include "archive/messages.h"
 #include "archive/zip_dir_reader.h"
-#include "archive/zip_messages.h"
 #include "platform/user_interface.h"
 
 namespace tallwick::archive {
