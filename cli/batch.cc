@@ -202,10 +202,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   }
 
   // Defaults come from the desktop program's settings, so both patch alike.
-  fs::path settings_file = o.settings_file ? fs::path(*o.settings_file)
-                                           : config::SettingsFilePath(platform::ProgramFolder() / "tallwick",
-                                                                      std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "",
-                                                                      std::getenv("HOME") ? std::getenv("HOME") : "");
+  fs::path settings_file =
+      o.settings_file ? fs::path(*o.settings_file) : config::ProgramSettingsFilePath("tallwick");
   if (o.settings_file && !platform::FileExists(settings_file)) {
     std::fprintf(err, "tallwick-cli: settings file '%s' not found\n", settings_file.c_str());
     return 2;

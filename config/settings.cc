@@ -86,10 +86,20 @@ fs::path SettingsFilePath(const fs::path& program_path, std::string_view xdg_con
   return config_home / "tallwick" / beside.filename();
 }
 
-fs::path DefaultSettingsFilePath() {
+namespace {
+
+fs::path SettingsFileOf(const fs::path& program_path) {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
-  return SettingsFilePath(platform::ProgramPath(), xdg ? xdg : "", home ? home : "");
+  return SettingsFilePath(program_path, xdg ? xdg : "", home ? home : "");
+}
+
+}  // namespace
+
+fs::path DefaultSettingsFilePath() { return SettingsFileOf(platform::ProgramPath()); }
+
+fs::path ProgramSettingsFilePath(std::string_view program_name) {
+  return SettingsFileOf(platform::ProgramFolder() / program_name);
 }
 
 fs::path ScratchRootPath(const fs::path& program_folder, std::string_view xdg_cache_home,

@@ -62,6 +62,9 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& program_path
 
 // SettingsFilePath of the running executable and the process environment.
 std::filesystem::path DefaultSettingsFilePath();
+// The settings file of the program named `program_name` in the running
+// executable's folder: the command line reads the desktop program's settings.
+std::filesystem::path ProgramSettingsFilePath(std::string_view program_name);
 
 // Where patch jobs make their scratch folders: "temp" in the program folder
 // when that is writable, otherwise <xdg_cache_home or home/.cache>/tallwick/temp.
