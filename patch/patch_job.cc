@@ -12,6 +12,7 @@
 #include "patch/canvas_class.h"
 #include "patch/class_rewriter.h"
 #include "patch/jad_rules.h"
+#include "platform/atomic_file.h"
 #include "platform/file_system.h"
 #include "resources/program_store.h"
 #include "store/mask.h"
@@ -111,7 +112,8 @@ class PatchJob::Run {
     // descriptor's bytes are kept in memory so that a failed run can put
     // them back.
     if (settings.Backup) backup_made_ = platform::CopyFileNoOverwrite(jar_, backup_);
-    if (platform::FileExists(jad_)) descriptor_before_ = platform::ReadFileBytes(jad_);
+    descriptor_existed_ = platform::FileExists(jad_);
+    if (descriptor_existed_) descriptor_before_ = platform::TryReadWholeFile(jad_);
     Progress(5);
     // 4. A fresh scratch folder of this job's own.
     MakeScratchFolder();
@@ -355,10 +357,11 @@ class PatchJob::Run {
       platform::DeleteFile(backup_);
       backup_made_ = false;
     }
-    if (descriptor_before_) {
-      std::optional<std::string> now = platform::FileExists(jad_) ? std::optional(platform::ReadFileBytes(jad_))
-                                                                  : std::nullopt;
-      if (now != descriptor_before_) WriteTextFile(jad_, *descriptor_before_);
+    if (descriptor_existed_) {
+      // An unreadable descriptor was left alone by every rule.
+      if (descriptor_before_ && platform::TryReadWholeFile(jad_) != descriptor_before_) {
+        WriteTextFile(jad_, *descriptor_before_);
+      }
     } else if (platform::FileExists(jad_)) {
       platform::DeleteFile(jad_);
     }
@@ -381,6 +384,7 @@ class PatchJob::Run {
   const bool interactive_;
   bool backup_made_ = false;
   bool packed_ = false;
+  bool descriptor_existed_ = false;
   std::optional<std::string> descriptor_before_;
   fs::path work_;
   fs::path unpacked_;

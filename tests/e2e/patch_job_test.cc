@@ -370,6 +370,20 @@ TEST_F(JobTest, AReadOnlyFolderFailsWithoutLosingTheJar) {
   EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
 }
 
+TEST_F(JobTest, AnUnreadableDescriptorIsLeftAlone) {
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::create_directory(dir_ / "scratch");
+  fs::permissions(dir_ / "scratch", fs::perms::all);
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::permissions(jar, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                           fs::perms::others_write);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+  std::string before = ReadFile(jad);
+  fs::permissions(jad, fs::perms::none);
+  EXPECT_TRUE(tallwick::testing::RunUnprivileged([&] { return Patch(jar); }));
+  EXPECT_EQ(ReadFile(jad), before);
+}
+
 TEST_F(JobTest, SignedSuiteLosesItsSignature) {
   fs::path jar = dir_ / "signed.jar";
   std::vector<ZipEntry> entries = ReadZipEntries(tallwick::testing::kCanvasGameJar);
