@@ -201,6 +201,18 @@ void MakeTree(const fs::path& root, unsigned seed = 1) {
 class EnginesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(TheEngines().ok()) << dlerror(); }
+
+  // Unpacks `archive` into a fresh folder, checks the number of files
+  // written, and gives what the folder then holds.
+  std::map<std::string, std::string> UnpackedSnapshot(const fs::path& archive, int files) {
+    fs::path target = dir_ / "target";
+    fs::remove_all(target);
+    fs::create_directories(target);
+    Recorder unpack;
+    EXPECT_EQ(Unpack(UnpackProperties(archive, target), unpack), files) << unpack.Dump();
+    return Snapshot(target);
+  }
+
   TempDir dir_;
 };
 
@@ -417,14 +429,10 @@ TEST_F(EnginesTest, UpdatingAnArchiveKeepsItsEntriesAndOrder) {
   EXPECT_EQ(entries[2].name, ".hidden");
   EXPECT_EQ(entries[3].name, "0first.txt");
 
-  fs::path target = dir_ / "target";
-  fs::create_directories(target);
-  Recorder unpack;
-  ASSERT_EQ(Unpack(UnpackProperties(archive, target), unpack), 11);
   auto expected = Snapshot(source);
   expected["0first.txt"] = "sorts first";
   expected["Zz.txt"] = "replaced";
-  EXPECT_EQ(Snapshot(target), expected);
+  EXPECT_EQ(UnpackedSnapshot(archive, 11), expected);
 }
 
 TEST_F(EnginesTest, MoveDeletesTheAddedFilesOnlyOnceTheyAreArchived) {
@@ -444,14 +452,10 @@ TEST_F(EnginesTest, MoveDeletesTheAddedFilesOnlyOnceTheyAreArchived) {
   // The moved files are gone, their folder and the file not named stay.
   EXPECT_EQ(Snapshot(more), (std::map<std::string, std::string>{{"res/", ""}, {"skip.me", "excluded, so it stays"}}));
 
-  fs::path target = dir_ / "target";
-  fs::create_directories(target);
-  Recorder unpack;
-  ASSERT_EQ(Unpack(UnpackProperties(archive, target), unpack), 11);
   auto expected = Snapshot(source);
   expected["res/new.dat"] = "added";
   expected["Zz.txt"] = "replaced";
-  EXPECT_EQ(Snapshot(target), expected);
+  EXPECT_EQ(UnpackedSnapshot(archive, 11), expected);
 }
 
 TEST_F(EnginesTest, CancelledAddLeavesTheOldArchiveAndNoTemporaryFile) {
