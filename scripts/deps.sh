@@ -8,6 +8,8 @@ packages=(
   default-jdk-headless ecj
   zip unzip perl time python3
   clang libclang-rt-14-dev
+  qt6-base-dev fonts-liberation fonts-dejavu-core xvfb xauth
+  nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -145,7 +145,7 @@ TEST_F(RealEngineTest, PackAndUnpackRoundTrip) {
 }
 
 TEST_F(RealEngineTest, RealSuitesSurviveUnpackAndRepack) {
-  const fs::path corpus = fs::path(TALLWICK_SHARED_DIR) / "corpus";
+  const fs::path corpus = fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus";
   if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
   int suites = 0;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {

@@ -651,7 +651,7 @@ TEST(ZipDirReader, VerboseNoteForSizesThatCannotHoldAnEndRecord) {
 }
 
 TEST(ZipDirReader, ListsTheRealSuites) {
-  const std::filesystem::path corpus = std::filesystem::path(TALLWICK_SHARED_DIR) / "corpus";
+  const std::filesystem::path corpus = std::filesystem::path(TALLWICK_SOURCE_DIR) / "tests/corpus";
   if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   int jars = 0;
   for (const auto& item : std::filesystem::recursive_directory_iterator(corpus)) {

@@ -486,7 +486,7 @@ TEST_F(JobTest, CompletionShowsTheFinishedBoxAndOffersMidway) {
 // The real suites: direct canvas subclasses retargeted, every other class and
 // resource unchanged, and a descriptor whose size line matches the new jar.
 TEST_F(JobTest, RealSuitesComeOutRetargetedAndOtherwiseUnchanged) {
-  fs::path corpus = fs::path(TALLWICK_SHARED_DIR) / "corpus";
+  fs::path corpus = fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus";
   ASSERT_TRUE(fs::exists(corpus)) << corpus;
   for (const auto& folder : fs::directory_iterator(corpus)) {
     if (!folder.is_directory()) continue;

@@ -192,7 +192,7 @@ TEST_F(ClassPassJava, RealMidletSuites) {
     SCOPED_TRACE(suite.folder);
     TempDir dir;
     const fs::path jar = dir / suite.jar;
-    fs::copy_file(fs::path(TALLWICK_SHARED_DIR) / "corpus" / suite.folder / suite.jar, jar);
+    fs::copy_file(fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus" / suite.folder / suite.jar, jar);
     const fs::path original = dir / "original";
     const fs::path classes = dir / "classes";
     ASSERT_EQ(RunTool({"unzip", "-q", jar.string(), "-d", original.string()}).status, 0);
@@ -228,7 +228,7 @@ TEST_F(ClassPassJava, RealMidletSuites) {
 TEST_F(ClassPassJava, GameCanvasSubclassKeepsVerifying) {
   TempDir dir;
   const fs::path jar = dir / "cbomber_c380.jar";
-  fs::copy_file(fs::path(TALLWICK_SHARED_DIR) / "corpus/cbomber-c380/cbomber_c380.jar", jar);
+  fs::copy_file(fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus/cbomber-c380/cbomber_c380.jar", jar);
   const fs::path classes = dir / "classes";
   ASSERT_EQ(RunTool({"unzip", "-q", jar.string(), "-d", classes.string()}).status, 0);
   const std::string original = ReadFile(classes / "m.class");

@@ -273,7 +273,7 @@ TEST(JadRules, CorpusDescriptorsMatchStepByStepRules) {
   TempDir dir;
   int seen = 0;
   for (const auto& entry :
-       fs::recursive_directory_iterator(fs::path(TALLWICK_SHARED_DIR) / "corpus")) {
+       fs::recursive_directory_iterator(fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus")) {
     if (entry.path().extension() != ".jad") continue;
     SCOPED_TRACE(entry.path().string());
     ++seen;
@@ -289,7 +289,7 @@ TEST(JadRules, CorpusDescriptorsMatchStepByStepRules) {
     EXPECT_EQ(result, ReadFile(dir / "b.jad"));
     EXPECT_TRUE(result.ends_with("\r\nMIDlet-Jar-Size: 777\r\nMIDlet-Jar-URL: x.jar\r\n"));
   }
-  if (seen == 0) GTEST_SKIP() << "no sample descriptors under shared/corpus";
+  ASSERT_GT(seen, 0) << "no sample descriptors under tests/corpus";
 }
 
 }  // namespace
