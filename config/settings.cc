@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -36,6 +37,21 @@ TAppSettings ReadSettings(const platform::IniDocument& ini) {
 
 TAppSettings LoadSettings(const fs::path& settings_file) {
   return ReadSettings(platform::ReadIniFile(settings_file));
+}
+
+std::string LocaleFromEnvironment() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+std::string FirstRunLangFile(const platform::IniDocument& ini, std::string_view locale,
+                             const fs::path& english_lng) {
+  if (std::optional<std::string> stored = ini.ReadString(kSettingsSection, "LangFile")) return *stored;
+  if (locale.starts_with("ru")) return {};
+  return english_lng.string();
 }
 
 void SaveSettings(const fs::path& settings_file, const TAppSettings& s) {

@@ -46,6 +46,16 @@ TAppSettings ReadSettings(const platform::IniDocument& ini);
 // The caller then applies TAppSettings::LangFile (ApplyLanguage).
 TAppSettings LoadSettings(const std::filesystem::path& settings_file);
 
+// The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty, or "".
+std::string LocaleFromEnvironment();
+
+// The LangFile a run starts with. A LangFile key in the settings holds, even an
+// empty one; without the key, a locale that does not start with "ru" selects
+// `english_lng` (the shipped English file), so a new user is not met by a
+// language they may not read, and a Russian locale keeps the built-in texts.
+std::string FirstRunLangFile(const platform::IniDocument& ini, std::string_view locale,
+                             const std::filesystem::path& english_lng);
+
 // Writes the ten keys one after the other (Backup, Jad, Nokia, FilterAttr,
 // ResW, ResH, AskMidway, Midway, ConfirmDrop, LangFile), each replacing its
 // line or adding it; every other line of the file stays. A missing file,

@@ -203,5 +203,26 @@ TEST(Settings, FileLocation) {
   EXPECT_EQ(DefaultSettingsFilePath().filename(), "config_test.ini");
 }
 
+TEST(Settings, FirstRunLanguageFollowsTheLocaleOnlyWithoutAStoredKey) {
+  const std::filesystem::path english = "/opt/tw/english.lng";
+  struct Case {
+    const char* file;
+    const char* locale;
+    const char* expected;
+  } cases[] = {
+      {"", "en_US.UTF-8", "/opt/tw/english.lng"},
+      {"", "C", "/opt/tw/english.lng"},
+      {"", "", "/opt/tw/english.lng"},
+      {"", "ru_RU.UTF-8", ""},
+      {"[Tallwick]\nLangFile=\n", "en_US.UTF-8", ""},
+      {"[Tallwick]\nlangfile=/x/de.lng\n", "ru_RU.UTF-8", "/x/de.lng"},
+      {"[Tallwick]\nBackup=1\n", "de_DE", "/opt/tw/english.lng"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " | " + c.locale);
+    EXPECT_EQ(FirstRunLangFile(platform::IniDocument::Parse(c.file), c.locale, english), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace tallwick::config
