@@ -108,6 +108,8 @@ TEST_F(FlatButtonTest, Defaults) {
   EXPECT_EQ(button_->font().pixelSize(), 11);
   EXPECT_FALSE(button_->font().bold());
   EXPECT_EQ(button_->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(button_->ShowHint());
+  EXPECT_TRUE(button_->ParentShowHint());
 }
 
 TEST_F(FlatButtonTest, CaptionFollowsTheNameOnEveryNewParent) {
