@@ -318,6 +318,11 @@ void TZipWorker::Extract() {
     }
   }
   if (extract_running_) return;
+  // Entries that share their stored data would inflate it once per entry.
+  if (!reader_.directory().overlapping_entries.empty()) {
+    ShowExceptionError(MakeError(kMsgOverlappingEntries, {reader_.directory().overlapping_entries}));
+    return;
+  }
   if (settings_.unattended && settings_.password.empty() && !events_.OnPasswordError) {
     settings_.password_req_count = 0;
     request_count_changed = true;
