@@ -2,7 +2,9 @@
 // main window configures it, and its properties and messages.
 #include "archive/zip_archiver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -208,6 +210,29 @@ TEST_F(RealEngineTest, ExtractIntoMissingFolderWritesNothing) {
             (std::vector<platform::DialogButton>{{DialogResult::kOk, "&OK"}}));
   EXPECT_FALSE(fs::exists(dir_ / "no"));
   EXPECT_TRUE(zip_.FSpecArgs().empty());
+}
+
+// Past 65,535 entries the packing engine writes ZIP64 end records; the
+// listing that follows every Add reads them.
+TEST_F(RealEngineTest, MoreThan65535EntriesAreListedAfterPacking) {
+  constexpr int kFiles = 65600;
+  const fs::path src = dir_ / "src";
+  for (int folder = 0; folder < kFiles / 1000 + 1; ++folder) {
+    fs::create_directories(src / std::to_string(folder));
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path file = src / std::to_string(i / 1000) / std::to_string(i);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << file;
+    ::close(fd);
+  }
+  const fs::path jar = dir_ / "many.jar";
+  EXPECT_EQ(Pack(jar, src), 0) << ui_.BoxTexts().size();
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(zip_.SuccessCount(), kFiles);
+  EXPECT_EQ(zip_.Directory().entries.size(), static_cast<size_t>(kFiles));
+  EXPECT_TRUE(zip_.Directory().zip64);
+  EXPECT_FALSE(zip_.Directory().damaged);
 }
 
 // Entries that share one stored stream are refused before anything is
