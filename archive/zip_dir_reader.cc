@@ -258,17 +258,15 @@ int ZipDirReader::List(ZipSource& source) {
     const ZipDirEnd end = ReadDirEnd(source, eocd);
     directory_.zip64 = end.zip64;
     directory_.spanned = end.this_disk != 0;
-    // Sizes above the file's own (under 4 GiB) cannot be right.
-    const bool fits = end.central_dir_size <= static_cast<uint64_t>(end.central_dir_end) &&
-                      end.central_dir_offset < k4GiB;
+    // ZIP64 values can claim anything; none past 4 GiB fits a file we list.
     int64_t start = -1;
     if (end.central_dir_disk != end.this_disk) {
-      if (fits) start = static_cast<int64_t>(end.central_dir_offset);
+      if (end.central_dir_offset < k4GiB) start = static_cast<int64_t>(end.central_dir_offset);
     } else {
       start = end.central_dir_end - static_cast<int64_t>(std::min<uint64_t>(end.central_dir_size, k4GiB));
     }
     directory_.central_dir_start = start;
-    if (!fits || start != static_cast<int64_t>(end.central_dir_offset)) {
+    if (end.central_dir_offset >= k4GiB || start != static_cast<int64_t>(end.central_dir_offset)) {
       directory_.damaged = true;
       Report(kMsgZipStructureError);
     }
