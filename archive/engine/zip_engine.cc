@@ -218,6 +218,7 @@ void Packer::AddFolderEntries(const std::string& name, std::time_t mtime) {
 
 bool Packer::NotPacked(const fs::path& path, int32_t error, const std::string& reason) {
   std::string name = EntryName(path);
+  if (name.empty() || name == ".") name = path.string();  // the root folder itself
   if (!channel_.Message(error, "Skipped " + Quoted(name) + ": " + reason)) return false;
   return channel_.Skipped(name, error, kEngineSkipGeneralError);
 }
@@ -225,15 +226,17 @@ bool Packer::NotPacked(const fs::path& path, int32_t error, const std::string& r
 bool Packer::ConsiderFile(const fs::path& path, const ZipFileSpecEntry& spec) {
   // Links are never followed: what they point to is not part of the folder.
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    return NotPacked(path, kEngineErrorOpen, std::string("it cannot be read: ") + std::strerror(errno));
+  const bool found = ::lstat(path.c_str(), &st) == 0;
+  const int stat_error = errno;
+  std::string name = EntryName(path);
+  if (name.empty() || Excluded(name)) return true;
+  if (!found) {
+    return NotPacked(path, kEngineErrorOpen, std::string("it cannot be read: ") + std::strerror(stat_error));
   }
   if (S_ISDIR(st.st_mode)) return true;  // folders are walked, not packed as files
   if (S_ISLNK(st.st_mode)) return NotPacked(path, kEngineErrorSpecialFile, "links are not packed");
   if (!S_ISREG(st.st_mode)) return NotPacked(path, kEngineErrorSpecialFile, "special files are not packed");
   if (archive_id_ && archive_id_->first == st.st_dev && archive_id_->second == st.st_ino) return true;
-  std::string name = EntryName(path);
-  if (name.empty() || Excluded(name)) return true;
   if (record_.date_filter != 0 && from_date_ >= 0 && st.st_mtime < from_date_) return true;
   if (old_ && (record_.freshen != 0 || record_.update != 0)) {
     zip_int64_t index = zip_name_locate(old_.get(), name.c_str(), ZIP_FL_ENC_RAW);
