@@ -266,7 +266,11 @@ class PatchJob::Run {
     std::string skipped;
     ScopedHandler message(zip.OnMessage, MessageHandler(first_error));
     // A file the engine leaves out is a game with a missing file.
-    ScopedHandler skip(zip.OnExtractSkipped, SkipHandler(skipped));
+    ScopedHandler skip(zip.OnExtractSkipped,
+                       decltype(zip.OnExtractSkipped)([&](archive::TCustomZipArchiver&, const std::string& name,
+                                                          UnZipSkipTypes, int) {
+                         if (skipped.empty()) skipped = name;
+                       }));
     zip.SetZipFileName(fresh.string());
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
@@ -309,7 +313,11 @@ class PatchJob::Run {
     std::string first_error;
     std::string skipped;
     ScopedHandler message(zip.OnMessage, MessageHandler(first_error));
-    ScopedHandler skip(zip.OnExtractSkipped, SkipHandler(skipped));
+    ScopedHandler skip(zip.OnExtractSkipped,
+                       decltype(zip.OnExtractSkipped)([&](archive::TCustomZipArchiver&, const std::string& name,
+                                                          UnZipSkipTypes, int) {
+                         if (skipped.empty()) skipped = name;
+                       }));
     zip.SetZipFileName(archive.string());
     zip.SetExtrBaseDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
@@ -333,14 +341,6 @@ class PatchJob::Run {
       bool warning = code == archive::kMsgUnattendedExtract || code == archive::kMsgZipStructureError ||
                      code == archive::kMsgGarbageAtEnd;
       if (code != 0 && !warning && first.empty()) first = text;
-    };
-  }
-
-  // Keeps the name of the first file the engine skipped.
-  static std::function<void(archive::TCustomZipArchiver&, const std::string&, UnZipSkipTypes, int)> SkipHandler(
-      std::string& first) {
-    return [&first](archive::TCustomZipArchiver&, const std::string& name, UnZipSkipTypes, int) {
-      if (first.empty()) first = name;
     };
   }
 
