@@ -388,8 +388,11 @@ ZipDirEnd ZipDirReader::ReadDirEnd(ZipSource& source, const EndOfCentralDirector
 
 void ZipDirReader::ReadEntries(ZipSource& source, const ZipDirEnd& end) {
   Cp437ToUtf8 oem;
-  // A count is only a claim: never reserve more than the directory can hold.
-  const uint64_t room = end.central_dir_size / ZipDirEntry::kCentralHeaderSize;
+  // Counts and sizes are only claims: never reserve more than the bytes
+  // that follow the directory's start can hold.
+  const uint64_t start = static_cast<uint64_t>(directory_.central_dir_start);
+  const uint64_t available = source.Size() > start ? source.Size() - start : 0;
+  const uint64_t room = std::min(end.central_dir_size, available) / ZipDirEntry::kCentralHeaderSize;
   directory_.entries.reserve(static_cast<size_t>(std::min(end.total_entries, room)));
   std::vector<HeaderPlace> places;
   places.reserve(directory_.entries.capacity());
@@ -443,7 +446,8 @@ void ZipDirReader::ReadEntries(ZipSource& source, const ZipDirEnd& end) {
 void ZipDirReader::FindOverlap(ZipSource& source, const ZipDirEnd& end, std::vector<HeaderPlace>& places) {
   // Offsets count from the archive's first byte; bytes in front of it move
   // every local header by as much as they move the directory.
-  const int64_t shift = directory_.central_dir_start - static_cast<int64_t>(end.central_dir_offset);
+  const int64_t stored = static_cast<int64_t>(std::min<uint64_t>(end.central_dir_offset, k4GiB));
+  const int64_t shift = directory_.central_dir_start - stored;
   struct Span {
     int64_t begin;
     int64_t end;

@@ -705,18 +705,38 @@ TEST(ZipDirReader, Zip64EndRecordsGiveCountsAndOffsets) {
   }
 }
 
-// A ZIP64 record that claims more than its directory holds ends in the
-// ordinary read error, without sizing anything by the claim.
-TEST(ZipDirReader, Zip64CountsBeyondTheDirectoryAreDamage) {
-  RawZip zip = LayOutZip({{.name = "a.txt"}, {.name = "b.txt"}});
-  tallwick::testing::AddZip64End(zip, true);
-  const size_t record_at = zip.eocd_offset - 20 - 56;
-  PutLe32At(&zip.bytes, record_at + 32, 0);
-  PutLe32At(&zip.bytes, record_at + 36, 0x100);  // 2^40 entries
-  RecordingHost host;
-  ZipDirReader reader(host, {.unattended = true});
-  EXPECT_EQ(ListBytes(reader, zip.bytes), 11015);
-  EXPECT_EQ(Names(reader.directory()), (Strings{"a.txt", "b.txt"}));
+// ZIP64 records claim 64-bit counts, sizes and offsets: a claim beyond the
+// file ends in the ordinary errors and warnings, never in sizing anything by
+// the claim or in arithmetic that overflows.
+TEST(ZipDirReader, Zip64ClaimsBeyondTheFileAreDamage) {
+  struct Field {
+    size_t at;  // within the ZIP64 end record
+    uint64_t value;
+  };
+  struct Case {
+    const char* row;
+    std::vector<Field> fields;
+    int err_code;
+    Strings names;
+  } cases[] = {
+      {"2^40 entries", {{32, uint64_t{1} << 40}}, 11015, {"a.txt", "b.txt"}},
+      {"directory of 2^62 bytes on another disk", {{20, 1}, {40, uint64_t{1} << 62}}, 0, {"a.txt", "b.txt"}},
+      {"directory offset past 2^63", {{48, (uint64_t{1} << 63) + 40}}, 10203, {"a.txt", "b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    RawZip zip = LayOutZip({{.name = "a.txt"}, {.name = "b.txt"}});
+    tallwick::testing::AddZip64End(zip, true);
+    const size_t record_at = zip.eocd_offset - 20 - 56;
+    for (const Field& f : c.fields) {
+      PutLe32At(&zip.bytes, record_at + f.at, static_cast<uint32_t>(f.value));
+      PutLe32At(&zip.bytes, record_at + f.at + 4, static_cast<uint32_t>(f.value >> 32));
+    }
+    RecordingHost host;
+    ZipDirReader reader(host, {.unattended = true});
+    EXPECT_EQ(ListBytes(reader, zip.bytes), c.err_code);
+    EXPECT_EQ(Names(reader.directory()), c.names);
+  }
 }
 
 // Entries whose local headers and data overlap are found, by name; honest
