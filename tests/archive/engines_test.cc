@@ -19,6 +19,7 @@
 #include "archive/engine_records.h"
 #include "tests/support/zip_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace tallwick {
 namespace {
@@ -962,6 +963,29 @@ TEST_F(EnginesTest, PackingReportsEveryFileItLeavesOut) {
     }
     EXPECT_TRUE(ok_found);
   }
+}
+
+// A file an ordinary user may not read is reported by its entry name, not
+// dropped.
+TEST_F(EnginesTest, UnreadableFilesAreReportedByName) {
+  fs::path root = dir_ / "root", out = dir_ / "out";
+  WriteFile(root / "ok.txt", "fine");
+  WriteFile(root / "sub/secret.txt", "no");
+  fs::create_directories(out);
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::permissions(out, fs::perms::all);
+  fs::permissions(root / "sub/secret.txt", fs::perms::none);
+  // 0: reported and left out; 1: not reported; 2: packed anyway.
+  const int status = testing::RunUnprivilegedStatus([&] {
+    Recorder recorder;
+    Pack(PackProperties(root, out / "a.jar"), recorder);
+    if (!recorder.HasSkip("sub/secret.txt", kEngineErrorOpen) || !recorder.HasMessage(kEngineErrorOpen)) return 1;
+    for (const auto& e : ReadCentral(ReadFile(out / "a.jar"))) {
+      if (e.name == "sub/secret.txt") return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // A runtime finds the manifest by its exact bytes; letter-case variants of
