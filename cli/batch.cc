@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "archive/shown_name.h"
 #include "archive/zip_archiver.h"
 #include "config/lang_texts.h"
 #include "config/settings.h"
@@ -177,7 +178,8 @@ void Worker(const std::vector<std::string>& files, std::atomic<size_t>& next, co
       ok = job.PatchArchive(path, verbose);
       reason = job.Report().failure_reason;
     } catch (const std::exception& e) {
-      reason = e.what();
+      // Errors may name files from the archive; never print them raw.
+      reason = archive::ShownText(e.what());
     }
     reporter.Result(index, ok, ok ? ResultLine(path, job.Report()) : path + ": failed: " + reason);
   }
