@@ -104,8 +104,8 @@ class PatchJob::Run {
     Line(LangKey::kMainInitializing);
     Progress(0);
     // 2. A size the canvas class cannot hold falls back to the defaults.
-    if (settings.ResW < 1 || settings.ResW > 255) settings.ResW = config::kDefaultResW;
-    if (settings.ResH < 1 || settings.ResH > 255) settings.ResH = config::kDefaultResH;
+    if (settings.ResW < kMinCanvasSize || settings.ResW > kMaxCanvasSize) settings.ResW = config::kDefaultResW;
+    if (settings.ResH < kMinCanvasSize || settings.ResH > kMaxCanvasSize) settings.ResH = config::kDefaultResH;
     // 3. Backup; an older one stays untouched. The jar itself is replaced
     // only by a complete new archive, so without the Backup option a copy
     // that success deletes and failure removes would protect nothing. The
@@ -192,14 +192,16 @@ class PatchJob::Run {
   // 8. The class pass.
   void RetargetClasses() {
     Line(LangKey::kMainPatchingFiles);
+    job_.game_canvas_retargeted_ = false;
     job_.Search(unpacked_, "*.class", kSearchRetarget);
     job_.report_.classes_retargeted = job_.match_count_;
     Line(env_.texts.Get(LangKey::kMainFilesPatchedCount) + " " + std::to_string(job_.match_count_));
     Progress(60);
   }
 
-  // 9. The generated canvas class, written after the class pass because it
-  // names the MIDP canvas as its own superclass.
+  // 9. The generated canvas classes, written after the class pass because
+  // they name the MIDP canvases as their own superclasses. The game canvas
+  // class goes only into suites that have a class retargeted to it.
   void WriteCanvas() {
     Line(LangKey::kMainWritingFullscreenClass);
     fs::path folder = unpacked_ / std::string(kCanvasClassPackageFolder);
@@ -207,6 +209,10 @@ class PatchJob::Run {
     fs::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, folder.string());
     WriteCanvasClass(env_.store, folder, env_.settings.ResW, env_.settings.ResH);
+    if (job_.game_canvas_retargeted_) {
+      WriteGameCanvasClass(folder, env_.settings.ResW, env_.settings.ResH);
+      job_.report_.game_canvas_added = true;
+    }
     Progress(65);
   }
 
@@ -440,7 +446,10 @@ void PatchJob::fsFileFound(TFileFinder&, const TFileInfo& file) {
       platform::DeleteFile(path);
       break;
     case kSearchRetarget:
-      if (RetargetCanvasClass(path)) ++match_count_;
+      if (const Retarget kind = RetargetCanvasClassFile(path); kind != Retarget::kNone) {
+        ++match_count_;
+        if (kind == Retarget::kGameCanvas) game_canvas_retargeted_ = true;
+      }
       break;
     case kSearchNokiaScan:
       if (FileContains(path, kNokiaMarker)) ++match_count_;

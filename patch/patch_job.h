@@ -52,6 +52,7 @@ enum SearchModeKind : int {
 // What the last job did, for front ends that report more than the result.
 struct PatchReport {
   int classes_retargeted = 0;
+  bool game_canvas_added = false;  // the generated game canvas class was written
   bool nokia_added = false;
   bool signature_removed = false;
   std::string failure_reason;  // empty on success
@@ -110,6 +111,8 @@ class PatchJob {
   TFileFinder fs_;
   int search_mode_ = kSearchDelete;
   int match_count_ = 0;
+  // Set by the class pass when a class now extends the generated game canvas.
+  bool game_canvas_retargeted_ = false;
   PatchReport report_;
 };
 

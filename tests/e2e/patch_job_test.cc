@@ -225,7 +225,8 @@ TEST_F(JobTest, OutOfRangeSizesAreCorrectedInTheSettings) {
   struct Case {
     int w, h, want_w, want_h;
   };
-  for (const Case& c : {Case{0, 300, 128, 116}, Case{256, 0, 128, 116}, Case{1, 255, 1, 255}}) {
+  for (const Case& c : {Case{0, 300, 128, 300}, Case{32768, 0, 128, 116}, Case{1, 255, 1, 255},
+                        Case{240, 320, 240, 320}, Case{-5, 32767, 128, 32767}}) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     settings_.ResW = c.w;
     settings_.ResH = c.h;
@@ -234,8 +235,8 @@ TEST_F(JobTest, OutOfRangeSizesAreCorrectedInTheSettings) {
     EXPECT_EQ(settings_.ResW, c.want_w);
     EXPECT_EQ(settings_.ResH, c.want_h);
     std::string canvas = FindZipEntry(ReadZipEntries(jar.string()), kFullCnEntry)->bytes;
-    EXPECT_EQ(static_cast<uint8_t>(canvas[CanvasClassTemplate::kWidthOffset]), c.want_w);
-    EXPECT_EQ(static_cast<uint8_t>(canvas[CanvasClassTemplate::kHeightOffset]), c.want_h);
+    EXPECT_EQ(class_bytes::ReadU16(canvas, CanvasClassTemplate::kWidthOffset - 1), c.want_w);
+    EXPECT_EQ(class_bytes::ReadU16(canvas, CanvasClassTemplate::kHeightOffset - 1), c.want_h);
   }
 }
 
