@@ -37,6 +37,7 @@ using tallwick::testing::WriteFile;
 using tallwick::testing::ZipEntry;
 
 constexpr const char* kFullCnEntry = "com/vavivevad/fullscreen/FullCn.class";
+constexpr const char* kFullGcEntry = "com/vavivevad/fullscreen/FullGc.class";
 
 class RecordingConsole : public Console {
  public:
@@ -143,6 +144,9 @@ TEST_F(JobTest, PatchesACanvasGameWithItsDescriptor) {
   canvas[CanvasClassTemplate::kHeightOffset] = static_cast<char>(255);
   ASSERT_NE(FindZipEntry(after, kFullCnEntry), nullptr);
   EXPECT_EQ(FindZipEntry(after, kFullCnEntry)->bytes, canvas);
+  // No game canvas here, so no game canvas class.
+  EXPECT_EQ(FindZipEntry(after, kFullGcEntry), nullptr);
+  EXPECT_FALSE(Job().Report().game_canvas_added);
   for (const auto& [name, bytes] : before) {
     SCOPED_TRACE(name);
     const ZipEntry* now = FindZipEntry(after, name);
@@ -545,6 +549,46 @@ TEST_F(JobTest, PatchedGamesRunOnTheVirtualMachine) {
                                  "javax.microedition.lcdui.Canvas",
                                  "--paint"});
   EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+}
+
+// Game canvas games: the sample and the real C380 build. Their canvas moves to
+// the generated game canvas, which alone of the two classes reports the size,
+// turns full-screen mode on and keeps getGraphics/flushGraphics working.
+TEST_F(JobTest, GameCanvasGamesRunFullScreenOnTheVirtualMachine) {
+  struct Case {
+    std::string jar;
+    std::string canvas;
+    int width, height;
+  };
+  const fs::path corpus = fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus";
+  const Case cases[] = {
+      {tallwick::testing::kGameCanvasGameJar, tallwick::testing::kGameCanvasGameCanvas, 240, 320},
+      {(corpus / "cbomber-c380/cbomber_c380.jar").string(), "m", 176, 208},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jar);
+    settings_.ResW = c.width;
+    settings_.ResH = c.height;
+    const fs::path jar = Copy(c.jar);
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    EXPECT_EQ(Job().Report().classes_retargeted, 1);
+    EXPECT_TRUE(Job().Report().game_canvas_added);
+    const std::vector<ZipEntry> after = ReadZipEntries(jar.string());
+    const ZipEntry* game_canvas = FindZipEntry(after, kFullGcEntry);
+    ASSERT_NE(game_canvas, nullptr);
+    EXPECT_EQ(game_canvas->bytes, GameCanvasClassTemplate::Bytes(c.width, c.height));
+    EXPECT_NE(FindZipEntry(after, kFullCnEntry), nullptr);
+    if (!tallwick::testing::kJvmCheckAvailable) continue;
+    auto command = tallwick::testing::JvmCheckCommand(jar.string(), c.canvas, c.width, c.height);
+    command.insert(command.end(), {"--expect-chain",
+                                   "com.vavivevad.fullscreen.FullGc,javax.microedition.lcdui.game.GameCanvas",
+                                   "--game-graphics"});
+    std::string output;
+    EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+    EXPECT_THAT(output, HasSubstr("width: " + std::to_string(c.width) + "\nheight: " + std::to_string(c.height) +
+                                  "\nfull-screen: on\n"));
+    EXPECT_THAT(output, HasSubstr("game graphics: ok"));
+  }
 }
 
 }  // namespace
