@@ -116,6 +116,31 @@ bool FileContains(const std::filesystem::path& path, std::string_view pattern) {
   return data.size() >= pattern.size() && data.find(pattern) != std::string::npos;
 }
 
+std::set<std::string> ClassNamesWithPrefix(std::string_view bytes, std::string_view prefix) {
+  // Constant-pool texts are length-prefixed and followed by a tag byte
+  // below 0x20, and descriptors end names with ';', so a name ends at the
+  // first byte that cannot be part of one.
+  auto name_byte = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
+           c == '$';
+  };
+  std::set<std::string> names;
+  if (prefix.empty()) return names;
+  for (size_t at = bytes.find(prefix); at != std::string_view::npos; at = bytes.find(prefix, at + 1)) {
+    size_t end = at + prefix.size();
+    while (end < bytes.size() && name_byte(bytes[end])) ++end;
+    names.emplace(bytes.substr(at, end - at));
+  }
+  return names;
+}
+
+std::set<std::string> FileClassNamesWithPrefix(const std::filesystem::path& path, std::string_view prefix) {
+  UpdateFile file(path);
+  const std::string data = file.ReadAll();
+  file.Close();
+  return ClassNamesWithPrefix(data, prefix);
+}
+
 std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes, Retarget* kind) {
   using class_bytes::AppendU16;
   using class_bytes::WriteU16;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,16 @@ inline constexpr std::string_view kNokiaMarker = "com/nokia/mid/";
 // file is opened for update, so one that cannot be written raises too.
 // Raises std::system_error when the file cannot be opened, read or closed.
 bool FileContains(const std::filesystem::path& path, std::string_view pattern);
+
+// The class names that start with `prefix` in class-file bytes: names of
+// Class entries and the class names inside descriptors and signatures
+// ("Lcom/x/Y;"). Any run of name characters that starts with the prefix
+// counts, so a text constant may add a name that is no class; callers match
+// the result against the classes they have.
+std::set<std::string> ClassNamesWithPrefix(std::string_view bytes, std::string_view prefix);
+
+// ClassNamesWithPrefix over a file, read as FileContains reads it.
+std::set<std::string> FileClassNamesWithPrefix(const std::filesystem::path& path, std::string_view prefix);
 
 // Which generated canvas a class was retargeted to.
 enum class Retarget { kNone, kCanvas, kGameCanvas };

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "midlet_fixtures.h"
@@ -188,6 +190,14 @@ TEST_F(JobTest, NokiaGameGetsThePackageAndADescriptorFromItsManifest) {
   ASSERT_TRUE(Patch(jar));
 
   EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainWritingNokiaClasses)));
+  // Every class the game names, and the ones those need; no DeviceControl.
+  EXPECT_THAT(console_.lines,
+              ::testing::Contains("Nokia classes added: Sound, SoundListener, DirectGraphics, "
+                                  "DirectGraphicsImplemented, DirectUtils, FullCanvas"));
+  EXPECT_THAT(Job().Report().nokia_classes,
+              ElementsAre("com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener",
+                          "com/nokia/mid/ui/DirectGraphics", "com/nokia/mid/ui/DirectGraphicsImplemented",
+                          "com/nokia/mid/ui/DirectUtils", "com/nokia/mid/ui/FullCanvas"));
   // The package's FullCanvas is the one class that extends the MIDP canvas.
   EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainFilesPatchedCount) + " 1"));
   EXPECT_TRUE(Job().Report().nokia_added);
@@ -196,6 +206,7 @@ TEST_F(JobTest, NokiaGameGetsThePackageAndADescriptorFromItsManifest) {
   ASSERT_NE(full_canvas, nullptr);
   EXPECT_EQ(SuperclassOf(full_canvas->bytes), "com/vavivevad/fullscreen/FullCn");
   EXPECT_NE(FindZipEntry(after, "com/nokia/mid/sound/Sound.class"), nullptr);
+  EXPECT_EQ(FindZipEntry(after, "com/nokia/mid/ui/DeviceControl.class"), nullptr);
 
   ASSERT_TRUE(fs::exists(jad));
   std::string descriptor = ReadFile(jad);
@@ -511,12 +522,26 @@ TEST_F(JobTest, RealSuitesComeOutRetargetedAndOtherwiseUnchanged) {
         if (name.ends_with(".class") && SuperclassOf(bytes) == "javax/microedition/lcdui/Canvas") {
           EXPECT_EQ(SuperclassOf(after[name]), "com/vavivevad/fullscreen/FullCn");
           ++retargeted;
+        } else if (name.ends_with(".class") && SuperclassOf(bytes) == "javax/microedition/lcdui/game/GameCanvas") {
+          EXPECT_EQ(SuperclassOf(after[name]), "com/vavivevad/fullscreen/FullGc");
+          ++retargeted;
         } else if (name != "META-INF/MANIFEST.MF" && !nokia) {
           EXPECT_EQ(after[name], bytes);
         }
       }
-      int from_package = Job().Report().nokia_added ? 1 : 0;  // the package's FullCanvas
+      const std::vector<std::string>& nokia = Job().Report().nokia_classes;
+      // The package's FullCanvas extends the MIDP canvas.
+      const int from_package = std::count(nokia.begin(), nokia.end(), "com/nokia/mid/ui/FullCanvas");
       EXPECT_EQ(Job().Report().classes_retargeted, retargeted + from_package);
+      // Of the package, exactly the classes reported.
+      std::set<std::string> nokia_entries;
+      for (const auto& [name, bytes] : after) {
+        if (name.starts_with("com/nokia/mid/") && name.ends_with(".class") && !before.count(name)) {
+          nokia_entries.insert(name.substr(0, name.size() - 6));
+        }
+      }
+      EXPECT_EQ(nokia_entries, std::set<std::string>(nokia.begin(), nokia.end()));
+      EXPECT_EQ(Job().Report().game_canvas_added, after.count(kFullGcEntry) == 1);
       EXPECT_EQ(GetFileSize(jar), static_cast<int64_t>(fs::file_size(jar)));
       EXPECT_THAT(ReadFile(jad), HasSubstr("MIDlet-Jar-Size: " + std::to_string(fs::file_size(jar)) + "\r\n"));
     }
