@@ -16,6 +16,7 @@
 #include "patch/class_file.h"
 #include "patch/jad_rules.h"
 #include "resources/program_store.h"
+#include "tests/patch/class_builder.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -574,6 +575,90 @@ TEST_F(JobTest, PatchedGamesRunOnTheVirtualMachine) {
                                  "javax.microedition.lcdui.Canvas",
                                  "--paint"});
   EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+}
+
+// Each package class alone: a game that names only it gets it and what it
+// needs, nothing more.
+TEST_F(JobTest, NokiaClosureOfEachClassAlone) {
+  struct Case {
+    const char* named;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"com/nokia/mid/ui/FullCanvas", {"com/nokia/mid/ui/FullCanvas"}},
+      {"com/nokia/mid/ui/DeviceControl", {"com/nokia/mid/ui/DeviceControl"}},
+      {"com/nokia/mid/ui/DirectGraphics", {"com/nokia/mid/ui/DirectGraphics"}},
+      {"com/nokia/mid/ui/DirectUtils",
+       {"com/nokia/mid/ui/DirectGraphics", "com/nokia/mid/ui/DirectGraphicsImplemented",
+        "com/nokia/mid/ui/DirectUtils"}},
+      {"com/nokia/mid/sound/Sound", {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener"}},
+      // Its callback takes a Sound.
+      {"com/nokia/mid/sound/SoundListener", {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener"}},
+      // Named only in a descriptor: still needed to link.
+      {"Lcom/nokia/mid/ui/DeviceControl;", {"com/nokia/mid/ui/DeviceControl"}},
+      // A Nokia class the package does not have: nothing to add.
+      {"com/nokia/mid/ui/TextEditor", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    tallwick::testing::ClassBuilder b;
+    const uint16_t self = b.ClassNamed("Game");
+    const uint16_t object = b.ClassNamed("java/lang/Object");
+    if (c.named[0] == 'L') {
+      b.Utf8(std::string("(") + c.named + ")V");
+    } else {
+      b.ClassNamed(c.named);
+    }
+    const fs::path jar = dir_ / "alone.jar";
+    ASSERT_TRUE(tallwick::testing::WriteZipEntries(
+        jar.string(), {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}, {"Game.class", b.Build(self, object)}}));
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    EXPECT_EQ(Job().Report().nokia_classes, c.added);
+    EXPECT_EQ(Job().Report().nokia_added, !c.added.empty());
+    std::set<std::string> entries;
+    for (const ZipEntry& e : ReadZipEntries(jar.string())) {
+      if (e.name.starts_with("com/nokia/") && e.name.ends_with(".class")) entries.insert(e.name);
+    }
+    std::set<std::string> expected;
+    for (const std::string& name : c.added) expected.insert(name + ".class");
+    EXPECT_EQ(entries, expected);
+    fs::remove(jar);
+    fs::remove(dir_ / "alone.jad");
+  }
+}
+
+// The real Nokia suites run on the stand-in with only the classes they got:
+// every class links under the verifier and the full canvas builds.
+TEST_F(JobTest, RealNokiaGamesRunWithOnlyTheClassesTheyGot) {
+  if (!tallwick::testing::kJvmCheckAvailable) GTEST_SKIP() << "no Java";
+  struct Case {
+    const char* jar;
+    const char* canvas;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"cbomber-n7650/cbomber_n7650.jar", "l",
+       {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener", "com/nokia/mid/ui/DeviceControl",
+        "com/nokia/mid/ui/DirectGraphics", "com/nokia/mid/ui/DirectGraphicsImplemented",
+        "com/nokia/mid/ui/DirectUtils", "com/nokia/mid/ui/FullCanvas"}},
+      {"kalah-7650/Kalah_7650.jar", "i",
+       {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener", "com/nokia/mid/ui/FullCanvas"}},
+      {"tetris-n3410/Tetris_N3410.jar", "a",
+       {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener", "com/nokia/mid/ui/DeviceControl",
+        "com/nokia/mid/ui/FullCanvas"}},
+  };
+  const fs::path corpus = fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jar);
+    const fs::path jar = Copy((corpus / c.jar).string());
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    EXPECT_EQ(Job().Report().nokia_classes, c.added);
+    auto command = tallwick::testing::JvmCheckCommand(jar.string(), c.canvas, 128, 116);
+    command.insert(command.end(),
+                   {"--expect-chain", "com.nokia.mid.ui.FullCanvas,com.vavivevad.fullscreen.FullCn"});
+    std::string output;
+    EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+  }
 }
 
 // Game canvas games: the sample and the real C380 build. Their canvas moves to
