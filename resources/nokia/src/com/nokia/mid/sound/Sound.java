@@ -351,18 +351,23 @@ public class Sound implements PlayerListener {
     }
   }
 
-  /** The MIDI note nearest to freq Hz (note 69 is 440 Hz). */
+  /** Frequencies of MIDI notes 120..131 in millihertz; each octave down halves them. */
+  private static final int[] TOP_OCTAVE_MILLIHZ = {
+    8372018, 8869844, 9397273, 9956063, 10548082, 11175303,
+    11839822, 12543854, 13289750, 14080000, 14917240, 15804266,
+  };
+
+  /** The MIDI note nearest to freq Hz (note 69 is 440 Hz), in integer arithmetic. */
   private static int noteOf(int freq) {
-    double f = 8.175798915643707;
+    long target = freq * 1000L;
     int best = 0;
-    double bestDistance = Double.MAX_VALUE;
+    long bestDistance = Long.MAX_VALUE;
     for (int n = 0; n < 128; n++) {
-      double distance = Math.abs(f - freq);
+      long distance = Math.abs((TOP_OCTAVE_MILLIHZ[n % 12] >> (10 - n / 12)) - target);
       if (distance < bestDistance) {
         bestDistance = distance;
         best = n;
       }
-      f *= 1.0594630943592953;
     }
     return best;
   }
