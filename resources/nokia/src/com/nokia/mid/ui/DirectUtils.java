@@ -71,7 +71,7 @@ public abstract class DirectUtils {
    */
   public static Image createImage(int width, int height, int argbColor) {
     if (width <= 0 || height <= 0) {
-      throw new IllegalArgumentException("Image size must be positive");
+      throw new IllegalArgumentException();
     }
     Image image = Image.createImage(width, height);
     boolean transparent = (argbColor >>> 24) == 0;
