@@ -622,6 +622,16 @@ TEST_F(JobTest, NokiaClosureOfEachClassAlone) {
     std::set<std::string> expected;
     for (const std::string& name : c.added) expected.insert(name + ".class");
     EXPECT_EQ(entries, expected);
+    if (tallwick::testing::kJvmCheckAvailable) {
+      // The classes it got link on their own: every class of the jar is verified.
+      std::string output;
+      EXPECT_EQ(tallwick::testing::RunCommand({tallwick::testing::kJavaExecutable, "-Xverify:all", "-cp",
+                                               tallwick::testing::kJvmCheckClassPath,
+                                               tallwick::testing::kJvmCheckMainClass, "--game", jar.string()},
+                                              &output),
+                0)
+          << output;
+    }
     fs::remove(jar);
     fs::remove(dir_ / "alone.jad");
   }
