@@ -241,7 +241,8 @@ class PatchJob::Run {
 
   // 9. The generated canvas classes, written after the class pass because
   // they name the MIDP canvases as their own superclasses. The game canvas
-  // class goes only into suites that have a class retargeted to it.
+  // class goes only into suites that have a class retargeted to it, or that
+  // an earlier patch gave one: it then takes the new size too.
   void WriteCanvas() {
     Line(LangKey::kMainWritingFullscreenClass);
     fs::path folder = unpacked_ / std::string(kCanvasClassPackageFolder);
@@ -249,7 +250,7 @@ class PatchJob::Run {
     fs::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, folder.string());
     WriteCanvasClass(env_.store, folder, env_.settings.ResW, env_.settings.ResH);
-    if (job_.game_canvas_retargeted_) {
+    if (job_.game_canvas_retargeted_ || platform::FileExists(folder / kGameCanvasClassFileName)) {
       WriteGameCanvasClass(folder, env_.settings.ResW, env_.settings.ResH);
       job_.report_.game_canvas_added = true;
     }

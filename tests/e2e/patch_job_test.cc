@@ -711,5 +711,22 @@ TEST_F(JobTest, GameCanvasGamesRunFullScreenOnTheVirtualMachine) {
   }
 }
 
+// Patched again at another size, a game canvas game keeps its retargeted
+// canvas and its generated game canvas takes the new size.
+TEST_F(JobTest, RepatchingAGameCanvasGameChangesItsSize) {
+  const fs::path jar = Copy(tallwick::testing::kGameCanvasGameJar);
+  ASSERT_TRUE(Patch(jar));
+  settings_.ResW = 176;
+  settings_.ResH = 220;
+  ASSERT_TRUE(Patch(jar));
+  EXPECT_EQ(Job().Report().classes_retargeted, 0);
+  EXPECT_TRUE(Job().Report().game_canvas_added);
+  const std::vector<ZipEntry> after = ReadZipEntries(jar.string());
+  ASSERT_NE(FindZipEntry(after, kFullGcEntry), nullptr);
+  EXPECT_EQ(FindZipEntry(after, kFullGcEntry)->bytes, GameCanvasClassTemplate::Bytes(176, 220));
+  EXPECT_EQ(SuperclassOf(FindZipEntry(after, "samples/gamecanvas/Track.class")->bytes),
+            "com/vavivevad/fullscreen/FullGc");
+}
+
 }  // namespace
 }  // namespace tallwick::patch
