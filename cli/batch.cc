@@ -147,7 +147,13 @@ class ReporterGauge : public patch::Gauge {
 std::string ResultLine(const std::string& path, const patch::PatchReport& report) {
   std::string line = path + ": patched, " + std::to_string(report.classes_retargeted) +
                      (report.classes_retargeted == 1 ? " class retargeted" : " classes retargeted");
-  if (report.nokia_added) line += ", Nokia classes added";
+  if (report.nokia_added) {
+    line += ", Nokia classes added:";
+    for (size_t i = 0; i < report.nokia_classes.size(); ++i) {
+      const std::string& name = report.nokia_classes[i];
+      line += (i == 0 ? " " : ", ") + name.substr(name.rfind('/') + 1);
+    }
+  }
   if (report.signature_removed) line += ", signature removed";
   return line;
 }

@@ -49,7 +49,8 @@ TEST_F(CliTest, PatchesEveryFileAndReportsEachWithASummary) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_THAT(output, HasSubstr(jars[i] + ": patched, 2 classes retargeted\n"));
   }
-  EXPECT_THAT(output, HasSubstr(jars[4] + ": patched, 1 class retargeted, Nokia classes added\n"));
+  EXPECT_THAT(output, HasSubstr(jars[4] + ": patched, 1 class retargeted, Nokia classes added: Sound, SoundListener, "
+                                          "DirectGraphics, DirectGraphicsImplemented, DirectUtils, FullCanvas\n"));
   EXPECT_TRUE(output.ends_with("5 patched, 0 failed\n")) << output;
   auto canvas = tallwick::testing::ReadZipEntries(jars[0]);
   const auto* fullcn = tallwick::testing::FindZipEntry(canvas, "com/vavivevad/fullscreen/FullCn.class");

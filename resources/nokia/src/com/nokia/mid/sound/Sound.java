@@ -2,7 +2,6 @@ package com.nokia.mid.sound;
 
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
-import java.io.IOException;
 import javax.microedition.media.Manager;
 import javax.microedition.media.MediaException;
 import javax.microedition.media.Player;
@@ -25,16 +24,15 @@ public class Sound implements PlayerListener {
   public static final int SOUND_STOPPED = 1;
   public static final int SOUND_UNINITIALIZED = 3;
 
-  /** Tone sequences run at 508 beats per minute, 127 units a whole note: 3.7 ms a unit. */
-  private static final int TEMPO = 127;
-  private static final int RESOLUTION = 127;
-  private static final int UNITS_PER_MINUTE_WHOLE = TEMPO * 4 * RESOLUTION;
-  private static final long MAX_BEEP_MILLIS = 10000;
+  /*
+   * Tone sequences run at tempo 127 (508 beats per minute) with 127 units a
+   * whole note: 3.7 ms a unit, 127 * 4 * 127 = 64516 units a minute of whole
+   * notes. The numbers are written out where they are used: every named
+   * constant would be one more field in the class file the phone loads.
+   */
 
-  private static final int[] BPM = {
-    25, 28, 31, 35, 40, 45, 50, 56, 63, 70, 80, 90, 100, 112, 125, 140,
-    160, 180, 200, 225, 250, 285, 320, 355, 400, 450, 500, 565, 635, 715, 800, 900,
-  };
+  /** Ringing-tone tempi by index, in beats per minute, one char each: a table in the constant pool. */
+  private static final String BPM = "\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384";
 
   private static Sound playing;
 
@@ -67,25 +65,27 @@ public class Sound implements PlayerListener {
     } else if (type == FORMAT_TONE) {
       toneSequence = ringingTone(data);
     } else {
-      throw new IllegalArgumentException("Unsupported sound data");
+      throw bad();
     }
     this.data = data;
-    initialized();
+    setState(SOUND_STOPPED);
+    player = createPlayer();
   }
 
   /** A beep of freq Hz (0 is silence) for duration milliseconds, at most 10 seconds. */
   public synchronized void init(int freq, long duration) {
     release();
     if (freq < 0 || duration < 0) {
-      throw new IllegalArgumentException("Negative frequency or duration");
+      throw bad();
     }
     ByteArrayOutputStream out = sequenceStart();
     // Beeps are meant to be short; a longer one is cut rather than built in memory.
-    long millis = Math.min(duration, MAX_BEEP_MILLIS);
-    int units = (int) ((millis * UNITS_PER_MINUTE_WHOLE + 120000) / 240000);
+    long millis = Math.min(duration, 10000);
+    int units = (int) ((millis * 64516 + 120000) / 240000);
     note(out, freq == 0 ? ToneControl.SILENCE : noteOf(freq), Math.max(units, 1));
     toneSequence = out.toByteArray();
-    initialized();
+    setState(SOUND_STOPPED);
+    player = createPlayer();
   }
 
   public synchronized int getState() {
@@ -95,15 +95,12 @@ public class Sound implements PlayerListener {
   /** Plays from the start; loop 0 repeats until stopped. */
   public synchronized void play(int loop) {
     if (loop < 0) {
-      throw new IllegalArgumentException("Negative loop count");
+      throw bad();
     }
     if (state == SOUND_UNINITIALIZED) {
       return;
     }
-    if (state == SOUND_PLAYING) {
-      stopPlayer();
-      setState(SOUND_STOPPED);
-    }
+    stop();
     startPlayer(loop == 0 ? -1 : loop, true);
   }
 
@@ -111,7 +108,14 @@ public class Sound implements PlayerListener {
     if (state != SOUND_PLAYING) {
       return;
     }
-    stopPlayer();
+    try {
+      if (player != null) {
+        player.stop();
+      }
+    } catch (MediaException e) {
+      // The player could not stop; the sound is reported stopped all the same,
+      // since the caller asked for silence and the API has no error to give.
+    }
     setState(SOUND_STOPPED);
   }
 
@@ -162,7 +166,7 @@ public class Sound implements PlayerListener {
 
   public static int getConcurrentSoundCount(int type) {
     if (type != FORMAT_TONE && type != FORMAT_WAV) {
-      throw new IllegalArgumentException("Unsupported format " + type);
+      throw bad();
     }
     return 1;
   }
@@ -170,39 +174,28 @@ public class Sound implements PlayerListener {
   /** Tones always; WAV when the device lists a WAV content type. */
   public static int[] getSupportedFormats() {
     String[] types = Manager.getSupportedContentTypes(null);
-    boolean wav = false;
     for (int i = 0; types != null && i < types.length; i++) {
-      wav |= "audio/x-wav".equals(types[i]) || "audio/wav".equals(types[i]);
-    }
-    if (wav) {
-      return new int[] {FORMAT_TONE, FORMAT_WAV};
+      if (types[i].endsWith("/x-wav") || types[i].endsWith("/wav")) {
+        return new int[] {FORMAT_TONE, FORMAT_WAV};
+      }
     }
     return new int[] {FORMAT_TONE};
   }
 
-  /** Follows the player when it ends or stops by itself. */
+  /** Follows the player when it ends, stops or starts by itself. */
   public synchronized void playerUpdate(Player p, String event, Object eventData) {
     if (p != player) {
       return;
     }
-    if (END_OF_MEDIA.equals(event) || STOPPED.equals(event) || ERROR.equals(event)
-        || DEVICE_UNAVAILABLE.equals(event) || CLOSED.equals(event)) {
-      if (state == SOUND_PLAYING && p.getState() != Player.STARTED) {
-        setState(SOUND_STOPPED);
-      }
-    } else if (STARTED.equals(event)) {
-      if (state == SOUND_STOPPED && p.getState() == Player.STARTED) {
-        setState(SOUND_PLAYING);
-      }
+    boolean started = p.getState() == Player.STARTED;
+    if (state == SOUND_PLAYING && !started) {
+      setState(SOUND_STOPPED);
+    } else if (state == SOUND_STOPPED && started) {
+      setState(SOUND_PLAYING);
     }
   }
 
   // ---- Players ---------------------------------------------------------------
-
-  private void initialized() {
-    setState(SOUND_STOPPED);
-    player = createPlayer();
-  }
 
   /** A realized player for the loaded sound, or null when the device refuses it. */
   private Player createPlayer() {
@@ -223,22 +216,13 @@ public class Sound implements PlayerListener {
       }
       p.addPlayerListener(this);
       return p;
-    } catch (IOException e) {
-      return closed(p);
-    } catch (MediaException e) {
-      return closed(p);
-    } catch (SecurityException e) {
-      return closed(p);
-    } catch (IllegalArgumentException e) {
-      return closed(p);
+    } catch (Exception e) {
+      // Media, I/O, security and refused-content failures alike.
+      if (p != null) {
+        p.close();
+      }
+      return null;
     }
-  }
-
-  private static Player closed(Player p) {
-    if (p != null) {
-      p.close();
-    }
-    return null;
   }
 
   /** Starts the player; loopCount 0 keeps the current count. Failures leave it stopped. */
@@ -255,7 +239,11 @@ public class Sound implements PlayerListener {
     playing = this;
     try {
       if (fromStart) {
-        rewind();
+        try {
+          player.setMediaTime(0);
+        } catch (MediaException e) {
+          // Some players cannot seek; they then carry on from where they are.
+        }
       }
       if (loopCount != 0) {
         player.setLoopCount(loopCount);
@@ -263,32 +251,8 @@ public class Sound implements PlayerListener {
       applyGain();
       player.start();
       setState(SOUND_PLAYING);
-    } catch (MediaException e) {
+    } catch (Exception e) {
       setState(SOUND_STOPPED);
-    } catch (IllegalStateException e) {
-      setState(SOUND_STOPPED);
-    } catch (SecurityException e) {
-      setState(SOUND_STOPPED);
-    }
-  }
-
-  private void rewind() {
-    try {
-      player.setMediaTime(0);
-    } catch (MediaException e) {
-      // Some players cannot seek; they then carry on from where they are.
-    }
-  }
-
-  private void stopPlayer() {
-    if (player == null) {
-      return;
-    }
-    try {
-      player.stop();
-    } catch (MediaException e) {
-      // The player could not stop; the sound is reported stopped all the same,
-      // since the caller asked for silence and the API has no error to give.
     }
   }
 
@@ -316,6 +280,11 @@ public class Sound implements PlayerListener {
     }
   }
 
+  /** The one failure the API names for data and arguments it cannot take. */
+  private static IllegalArgumentException bad() {
+    return new IllegalArgumentException();
+  }
+
   private static boolean startsWith(byte[] data, String magic) {
     if (data.length < magic.length()) {
       return false;
@@ -335,9 +304,9 @@ public class Sound implements PlayerListener {
     out.write(ToneControl.VERSION);
     out.write(1);
     out.write(ToneControl.TEMPO);
-    out.write(TEMPO);
+    out.write(127);
     out.write(ToneControl.RESOLUTION);
-    out.write(RESOLUTION);
+    out.write(127);
     return out;
   }
 
@@ -351,18 +320,23 @@ public class Sound implements PlayerListener {
     }
   }
 
-  /** The MIDI note nearest to freq Hz (note 69 is 440 Hz). */
+  /**
+   * The MIDI note nearest to freq Hz (note 69 is 440 Hz), in integer
+   * arithmetic: note frequencies in microhertz from note 0 (8.175799 Hz) up,
+   * a semitone being a factor of 1.05946309.
+   */
   private static int noteOf(int freq) {
-    double f = 8.175798915643707;
+    long target = freq * 1000000L;
+    long f = 8175799;
     int best = 0;
-    double bestDistance = Double.MAX_VALUE;
+    long bestDistance = Long.MAX_VALUE;
     for (int n = 0; n < 128; n++) {
-      double distance = Math.abs(f - freq);
+      long distance = Math.abs(f - target);
       if (distance < bestDistance) {
         bestDistance = distance;
         best = n;
       }
-      f *= 1.0594630943592953;
+      f = (f * 105946309 + 50000000) / 100000000;
     }
     return best;
   }
@@ -386,10 +360,10 @@ public class Sound implements PlayerListener {
       } else if (command == 0x1D) {
         return song(data, pos, unicode);
       } else {
-        throw new IllegalArgumentException("Unknown ringing tone command " + command);
+        throw bad();
       }
     }
-    throw new IllegalArgumentException("No song in ringing tone");
+    throw bad();
   }
 
   private static byte[] song(byte[] data, int[] pos, boolean unicode) {
@@ -398,7 +372,7 @@ public class Sound implements PlayerListener {
       int titleLength = bits(data, pos, 4);
       pos[0] += titleLength * (unicode ? 16 : 8);
     } else if (songType != 2) {
-      throw new IllegalArgumentException("Unsupported song type " + songType);
+      throw bad();
     }
     ByteArrayOutputStream out = sequenceStart();
     byte[][] patterns = new byte[4][];
@@ -406,7 +380,7 @@ public class Sound implements PlayerListener {
     int patternCount = bits(data, pos, 8);
     for (int p = 0; p < patternCount; p++) {
       if (bits(data, pos, 3) != 0) {
-        throw new IllegalArgumentException("Pattern header expected");
+        throw bad();
       }
       int id = bits(data, pos, 2);
       int loop = bits(data, pos, 4);
@@ -414,7 +388,7 @@ public class Sound implements PlayerListener {
       if (count > 0) {
         patterns[id] = pattern(data, pos, count, settings);
       } else if (patterns[id] == null) {
-        throw new IllegalArgumentException("Undefined pattern " + id);
+        throw bad();
       }
       int times = loop == 15 ? 1 : 1 + loop;
       for (int t = 0; t < times; t++) {
@@ -433,14 +407,12 @@ public class Sound implements PlayerListener {
         int length = bits(data, pos, 3);
         int specifier = bits(data, pos, 2);
         if (value > 12 || length > 5) {
-          throw new IllegalArgumentException("Bad note");
+          throw bad();
         }
-        // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3.
-        int[] num = {1, 3, 7, 2};
-        int[] den = {1, 2, 4, 3};
-        long divisor = (long) BPM[settings[1]] * (1 << length) * den[specifier];
-        int units = (int) ((2L * UNITS_PER_MINUTE_WHOLE * num[specifier] + divisor)
-            / (2 * divisor));
+        // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3:
+        // numerators "\1\3\7\2", denominators "\1\2\4\3".
+        long divisor = (long) BPM.charAt(settings[1]) * (1 << length) * "\1\2\4\3".charAt(specifier);
+        int units = (int) ((2L * 64516 * "\1\3\7\2".charAt(specifier) + divisor) / (2 * divisor));
         units = Math.max(units, 1);
         int note = value == 0 ? ToneControl.SILENCE : 60 + 12 * settings[0] + value - 1;
         if (settings[2] == 2 && value != 0 && units > 1) {
@@ -459,7 +431,7 @@ public class Sound implements PlayerListener {
         out.write(ToneControl.SET_VOLUME);
         out.write(bits(data, pos, 4) * 100 / 15);
       } else {
-        throw new IllegalArgumentException("Unknown ringing tone instruction " + id);
+        throw bad();
       }
     }
     return out.toByteArray();
@@ -471,7 +443,7 @@ public class Sound implements PlayerListener {
     for (int i = 0; i < n; i++) {
       int bit = pos[0]++;
       if (bit / 8 >= data.length) {
-        throw new IllegalArgumentException("Ringing tone is truncated");
+        throw bad();
       }
       value = value << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
     }
