@@ -267,7 +267,11 @@ class PatchJob::Run {
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
     zip.FSpecArgs().push_back("*.*");
+    // Files the job left as they were go in as the jar's own entries,
+    // compressed bytes and all; only what changed is compressed again.
+    zip.SetAddCopyFrom(jar_.string());
     zip.Add();
+    zip.SetAddCopyFrom("");
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(fresh);
     if (complete) {
       // The new archive takes the old one's permission bits.
