@@ -54,20 +54,20 @@ uint32_t Crc(uint32_t crc, const char* data, size_t count) {
 // Compares inflated (or stored) output with the file as it comes.
 class Comparer {
  public:
-  explicit Comparer(FileReader& file) : file_(file), buffer_(kChunk) {}
+  Comparer(FileReader& file, char* buffer) : file_(file), buffer_(buffer) {}
 
   // False when the file differs from `data` or cannot be read.
   bool Feed(const char* data, size_t count) {
     crc_ = Crc(crc_, data, count);
     total_ += count;
     while (count > 0) {
-      size_t n = std::min(count, buffer_.size());
-      ssize_t got = file_.ReadFull(buffer_.data(), n);
+      size_t n = std::min(count, kChunk);
+      ssize_t got = file_.ReadFull(buffer_, n);
       if (got < 0) {
         read_error_ = errno;
         return false;
       }
-      if (static_cast<size_t>(got) != n || std::memcmp(buffer_.data(), data, n) != 0) return false;
+      if (static_cast<size_t>(got) != n || std::memcmp(buffer_, data, n) != 0) return false;
       data += n;
       count -= n;
     }
@@ -87,7 +87,7 @@ class Comparer {
 
  private:
   FileReader& file_;
-  std::vector<char> buffer_;
+  char* buffer_;  // kChunk bytes
   uint32_t crc_ = 0;
   uint64_t total_ = 0;
   int read_error_ = 0;
@@ -194,7 +194,20 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
 
 }  // namespace
 
-MatchResult MatchEntry(zip_t* source, const std::string& name, const std::string& path) {
+struct EntryMatcher::Inflater {
+  z_stream stream{};
+  bool ready = false;
+  ~Inflater() {
+    if (ready) inflateEnd(&stream);
+  }
+};
+
+EntryMatcher::EntryMatcher(zip_t* source) : source_(source), inflater_(std::make_unique<Inflater>()) {}
+
+EntryMatcher::~EntryMatcher() = default;
+
+MatchResult EntryMatcher::Match(const std::string& name, const std::string& path) {
+  zip_t* source = source_;
   zip_int64_t found = zip_name_locate(source, name.c_str(), ZIP_FL_ENC_RAW);
   if (found < 0) return Result(EntryMatch::kDiffers);
   zip_uint64_t index = static_cast<zip_uint64_t>(found);
@@ -221,45 +234,50 @@ MatchResult MatchEntry(zip_t* source, const std::string& name, const std::string
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(source, index, ZIP_FL_COMPRESSED));
   if (!entry) return Result(EntryMatch::kDamaged, zip_strerror(source));
 
-  Comparer comparer(file);
+  buffers_.resize(3 * kChunk);
+  char* packed = buffers_.data();
+  char* plain = packed + kChunk;
+  Comparer comparer(file, plain + kChunk);
   auto differs = [&comparer]() {
     if (comparer.read_error() != 0) return Result(EntryMatch::kFileError, std::strerror(comparer.read_error()));
     return Result(EntryMatch::kDiffers);
   };
-  std::vector<char> packed(kChunk), plain(deflated ? kChunk : 0);
-  z_stream z{};
-  if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK) return Result(EntryMatch::kDiffers);
-  std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(deflated ? &z : nullptr, inflateEnd);
+  z_stream& z = inflater_->stream;
+  if (deflated) {
+    int rc = inflater_->ready ? inflateReset(&z) : inflateInit2(&z, -MAX_WBITS);
+    if (rc != Z_OK) return Result(EntryMatch::kDiffers);
+    inflater_->ready = true;
+  }
   uint64_t packed_total = 0;
   uint32_t packed_crc = 0;
   bool stream_end = !deflated;
   for (;;) {
-    zip_int64_t got = zip_fread(entry.get(), packed.data(), packed.size());
+    zip_int64_t got = zip_fread(entry.get(), packed, kChunk);
     if (got < 0) return Result(EntryMatch::kDamaged, zip_file_strerror(entry.get()));
     if (got == 0) break;
     packed_total += static_cast<uint64_t>(got);
-    packed_crc = Crc(packed_crc, packed.data(), static_cast<size_t>(got));
+    packed_crc = Crc(packed_crc, packed, static_cast<size_t>(got));
     if (!deflated) {
-      if (!comparer.Feed(packed.data(), static_cast<size_t>(got))) return differs();
+      if (!comparer.Feed(packed, static_cast<size_t>(got))) return differs();
       continue;
     }
     // Bytes after the end of the deflate stream are not part of the entry;
     // such an entry is compressed afresh rather than copied.
     if (stream_end) return Result(EntryMatch::kDiffers);
-    z.next_in = reinterpret_cast<Bytef*>(packed.data());
+    z.next_in = reinterpret_cast<Bytef*>(packed);
     z.avail_in = static_cast<uInt>(got);
     while (z.avail_in > 0 && !stream_end) {
-      z.next_out = reinterpret_cast<Bytef*>(plain.data());
-      z.avail_out = static_cast<uInt>(plain.size());
+      z.next_out = reinterpret_cast<Bytef*>(plain);
+      z.avail_out = static_cast<uInt>(kChunk);
       int rc = inflate(&z, Z_NO_FLUSH);
       if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
         return Result(EntryMatch::kDamaged, z.msg != nullptr ? z.msg : "its compressed data are not valid");
       }
-      size_t produced = plain.size() - z.avail_out;
+      size_t produced = kChunk - z.avail_out;
       if (comparer.total() + produced > stat.size) {
         return Result(EntryMatch::kDamaged, "it holds more data than its size says");
       }
-      if (produced > 0 && !comparer.Feed(plain.data(), produced)) return differs();
+      if (produced > 0 && !comparer.Feed(plain, produced)) return differs();
       if (rc == Z_STREAM_END) stream_end = true;
       if (rc == Z_BUF_ERROR && produced == 0) break;
     }

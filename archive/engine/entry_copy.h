@@ -7,7 +7,9 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/engine/engine_support.h"
 
@@ -36,12 +38,27 @@ struct MatchResult {
   std::string reason;  // kDamaged, kFileError: what went wrong
 };
 
-// Compares the file at `path` with the entry of `source` whose name bytes
-// are `name`. Only stored and deflated entries without encryption are
-// candidates. The entry is read as it is stored, inflated here and checked
-// against its CRC and size, so a copy carries bytes that were seen to be
-// sound; reading stops at the first byte that differs.
-MatchResult MatchEntry(zip_t* source, const std::string& name, const std::string& path);
+// Compares files with the entries of `source` of the same name bytes. Only
+// stored and deflated entries without encryption are candidates. An entry is
+// read as it is stored, inflated here and checked against its CRC and size,
+// so a copy carries bytes that were seen to be sound; reading stops at the
+// first byte that differs. Keeps its buffers and inflater from one file to
+// the next.
+class EntryMatcher {
+ public:
+  explicit EntryMatcher(zip_t* source);
+  ~EntryMatcher();
+  EntryMatcher(const EntryMatcher&) = delete;
+  EntryMatcher& operator=(const EntryMatcher&) = delete;
+
+  MatchResult Match(const std::string& name, const std::string& path);
+
+ private:
+  zip_t* source_;
+  std::vector<char> buffers_;
+  struct Inflater;
+  std::unique_ptr<Inflater> inflater_;
+};
 
 // A data source for `target` that yields the compressed bytes of `entry`
 // with the entry's method, CRC and sizes, so that libzip writes them as they

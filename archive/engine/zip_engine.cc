@@ -421,9 +421,10 @@ bool Packer::OpenCopySource() {
 
 bool Packer::MatchCopySource() {
   if (!copy_source_) return true;
+  EntryMatcher matcher(copy_source_.get());
   for (auto& [name, item] : found_) {
     if (item.kind != Item::Kind::kFile || !item.password.empty()) continue;
-    MatchResult result = MatchEntry(copy_source_.get(), name, item.path);
+    MatchResult result = matcher.Match(name, item.path);
     switch (result.match) {
       case EntryMatch::kSame:
         item.kind = Item::Kind::kCopied;
