@@ -4,6 +4,7 @@
 // always; a damaged entry to copy fails the whole archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -250,6 +251,41 @@ TEST_F(PackCopyTest, ASourceThatChangesWhileCopyingFailsTheArchive) {
   EXPECT_TRUE(done);
   EXPECT_FALSE(fs::exists(target));
   EXPECT_NE(messages_.find("b/B.class"), std::string::npos) << messages_;
+}
+
+// A cancel while entries are matched or copied leaves no archive and no
+// temporary file behind.
+TEST_F(PackCopyTest, CancelWhileCopyingWritesNothing) {
+  const std::string first = ClassLike(20000, 17), second = ClassLike(30000, 18);
+  fs::path source = dir_ / "game.jar", folder = dir_ / "files";
+  WriteFile(source, BuildZip({Deflated("a/A.class", first, 9), Deflated("b/B.class", second, 9)}));
+  WriteFile(folder / "a/A.class", first);
+  WriteFile(folder / "b/B.class", second);
+  struct Case {
+    const char* name;
+    int files_begun;  // cancel once this many files have begun
+  } cases[] = {{"before the first file", 0}, {"as the second copy begins", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int begun = 0;
+    bool cancelled = false;
+    zip_.OnProgress = [&](TCustomZipArchiver&, ProgressType kind, const std::string&, int64_t) {
+      if (kind == ProgressType::NewFile) ++begun;
+    };
+    zip_.OnCheckTerminate = [&](TCustomZipArchiver&, bool& stop) {
+      stop = begun >= c.files_begun;
+      cancelled = cancelled || stop;
+    };
+    EXPECT_NE(Pack(dir_ / "new.jar", folder, source), 0);
+    zip_.OnCheckTerminate = nullptr;
+    zip_.OnProgress = nullptr;
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(begun, c.files_begun);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(dir_.path())) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"files", "game.jar"}));
+  }
 }
 
 // Without an archive to copy from, or when no entry holds a file's bytes,
