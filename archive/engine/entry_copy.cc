@@ -1,6 +1,7 @@
 #include "archive/engine/entry_copy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -29,6 +30,7 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
   // Fills `out` with exactly `count` bytes unless the file ends first; the
   // bytes read, or -1 on an error (errno set).
   ssize_t ReadFull(char* out, size_t count) {
@@ -92,6 +94,42 @@ class Comparer {
   uint64_t total_ = 0;
   int read_error_ = 0;
 };
+
+MatchResult Same(zip_uint64_t index, const zip_stat_t& stat, uint32_t packed_crc) {
+  MatchResult result;
+  result.match = EntryMatch::kSame;
+  result.entry.index = index;
+  result.entry.size = stat.size;
+  result.entry.packed_size = stat.comp_size;
+  result.entry.crc = stat.crc;
+  result.entry.packed_crc = packed_crc;
+  result.entry.method = static_cast<uint16_t>(stat.comp_method);
+  return result;
+}
+
+// Extraction gives each file its entry's time, to the second; any later
+// write stamps the present, to the nanosecond. A file that still has the
+// entry's time, size and CRC therefore holds the bytes extraction checked,
+// and is taken without inflating the entry once more. Reads the file to its
+// end through `buffer` (kChunk bytes); false for any other file.
+bool UntouchedSinceExtraction(FileReader& file, const zip_stat_t& entry, char* buffer) {
+  struct stat st;
+  if ((entry.valid & ZIP_STAT_MTIME) == 0 || fstat(file.fd(), &st) != 0) return false;
+  if (st.st_mtim.tv_sec != entry.mtime || st.st_mtim.tv_nsec != 0 ||
+      static_cast<uint64_t>(st.st_size) != entry.size) {
+    return false;
+  }
+  uint32_t crc = 0;
+  uint64_t total = 0;
+  for (;;) {
+    ssize_t got = file.ReadFull(buffer, kChunk);
+    if (got < 0) return false;
+    if (got == 0) break;
+    crc = Crc(crc, buffer, static_cast<size_t>(got));
+    total += static_cast<uint64_t>(got);
+  }
+  return total == entry.size && crc == entry.crc;
+}
 
 MatchResult Result(EntryMatch match, std::string reason = {}) {
   MatchResult result;
@@ -250,6 +288,20 @@ MatchResult EntryMatcher::Match(const std::string& name, const std::string& path
   }
   uint64_t packed_total = 0;
   uint32_t packed_crc = 0;
+  if (UntouchedSinceExtraction(file, stat, plain)) {
+    // Only the compressed bytes' own CRC is needed, for the check as they
+    // are copied; no inflating.
+    for (;;) {
+      zip_int64_t got = zip_fread(entry.get(), packed, kChunk);
+      if (got < 0) return Result(EntryMatch::kDamaged, zip_file_strerror(entry.get()));
+      if (got == 0) break;
+      packed_total += static_cast<uint64_t>(got);
+      packed_crc = Crc(packed_crc, packed, static_cast<size_t>(got));
+    }
+    if (packed_total != stat.comp_size) return Result(EntryMatch::kDamaged, "its length disagrees with its size");
+    return Same(index, stat, packed_crc);
+  }
+  if (lseek(file.fd(), 0, SEEK_SET) != 0) return Result(EntryMatch::kFileError, std::strerror(errno));
   bool stream_end = !deflated;
   for (;;) {
     zip_int64_t got = zip_fread(entry.get(), packed, kChunk);
@@ -289,16 +341,7 @@ MatchResult EntryMatcher::Match(const std::string& name, const std::string& path
   }
   if (comparer.crc() != stat.crc) return Result(EntryMatch::kDamaged, "CRC error");
   if (!comparer.AtFileEnd()) return differs();
-
-  MatchResult result;
-  result.match = EntryMatch::kSame;
-  result.entry.index = index;
-  result.entry.size = stat.size;
-  result.entry.packed_size = stat.comp_size;
-  result.entry.crc = stat.crc;
-  result.entry.packed_crc = packed_crc;
-  result.entry.method = stat.comp_method;
-  return result;
+  return Same(index, stat, packed_crc);
 }
 
 zip_source_t* NewCopySource(zip_t* target, zip_t* source, const CopiedEntry& entry, const std::string& name,

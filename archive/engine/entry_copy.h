@@ -39,11 +39,13 @@ struct MatchResult {
 };
 
 // Compares files with the entries of `source` of the same name bytes. Only
-// stored and deflated entries without encryption are candidates. An entry is
-// read as it is stored, inflated here and checked against its CRC and size,
-// so a copy carries bytes that were seen to be sound; reading stops at the
-// first byte that differs. Keeps its buffers and inflater from one file to
-// the next.
+// stored and deflated entries without encryption are candidates. A file that
+// still has the time extraction gave it (the entry's, to the second) and the
+// entry's size and CRC is the entry's bytes as extraction checked them. Any
+// other file is compared byte for byte with the entry, inflated here and
+// checked against its CRC and size, so that a copy never carries bytes that
+// were not seen to be sound; reading stops at the first byte that differs.
+// Keeps its buffers and inflater from one file to the next.
 class EntryMatcher {
  public:
   explicit EntryMatcher(zip_t* source);

@@ -122,19 +122,24 @@ TEST_F(PackCopyTest, UnchangedEntriesKeepTheirCompressedBytes) {
       Deflated("res/tune.mid", tune, 4),
       latin1,                                      // a name that is not UTF-8
       Deflated("old/Gone.class", ClassLike(500, 8), 9),
+      Deflated("a/Twin.class", ClassLike(3000, 19), 9),
   };
   fs::path source = dir_ / "game.jar", folder = dir_ / "unpacked", target = dir_ / "new.jar";
   WriteFile(source, BuildZip(entries));
   ASSERT_EQ(Unpack(source, folder), 0) << messages_;
 
-  // What a job does to the files: one rewritten, one new, one removed, and
-  // one written again with the very same bytes.
+  // What a job does to the files: one rewritten, one new, one removed, one
+  // written again with the very same bytes, and one rewritten in place.
   WriteFile(folder / "a/Menu.class", ClassLike(4100, 9));
   WriteFile(folder / "com/x/New.class", ClassLike(1500, 10));
   fs::remove(folder / "old/Gone.class");
   WriteFile(folder / "res/level.dat", level);
+  // Other bytes of the same size, with the time the file was extracted with.
+  fs::file_time_type extracted = fs::last_write_time(folder / "a/Twin.class");
+  WriteFile(folder / "a/Twin.class", ClassLike(3000, 20));
+  fs::last_write_time(folder / "a/Twin.class", extracted);
   ASSERT_EQ(Pack(target, folder, source), 0) << messages_;
-  EXPECT_EQ(zip_.SuccessCount(), 9);
+  EXPECT_EQ(zip_.SuccessCount(), 10);
 
   std::map<std::string, EntryRecord> before = RecordsByName(source), after = RecordsByName(target);
   struct Row {
@@ -146,6 +151,7 @@ TEST_F(PackCopyTest, UnchangedEntriesKeepTheirCompressedBytes) {
       {"META-INF/MANIFEST.MF", true, 8}, {"a/Game.class", true, 8},   {"i.png", true, 8},
       {"a/Stored.class", true, 0},       {"res/level.dat", true, 8},  {"res/tune.mid", true, 8},
       {latin1.name, true, 8},            {"a/Menu.class", false, 8},  {"com/x/New.class", false, 8},
+      {"a/Twin.class", false, 8},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
