@@ -322,7 +322,11 @@ class PatchJob::Run {
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
     zip.FSpecArgs().push_back("*.*");
+    // Files the job left as they were go in as the jar's own entries,
+    // compressed bytes and all; only what changed is compressed again.
+    zip.SetAddCopyFrom(jar_.string());
     zip.Add();
+    zip.SetAddCopyFrom("");
     if (first_error.empty() && !skipped.empty()) first_error = "could not pack " + archive::ShownName(skipped);
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(fresh);
     if (complete) {
