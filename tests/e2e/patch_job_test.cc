@@ -260,10 +260,10 @@ TEST_F(JobTest, RepeatedPatchingKeepsTheFirstBackupAndChangesNothingTwice) {
       EXPECT_EQ(second[name], bytes);
     }
   }
-  // Backup off: a successful run deletes the backup, also an older one.
+  // Backup off: a run deletes only a backup it made itself, never an older one.
   settings_.Backup = false;
   ASSERT_TRUE(Patch(jar));
-  EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+  EXPECT_EQ(ReadFile(jar.string() + ".bak"), original);
 }
 
 // Every way the job can fail leaves the jar and the descriptor exactly as
@@ -370,18 +370,38 @@ TEST_F(JobTest, AReadOnlyFolderFailsWithoutLosingTheJar) {
   EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
 }
 
-TEST_F(JobTest, AnUnreadableDescriptorIsLeftAlone) {
+// A phone refuses a jar whose descriptor keeps the old size, so a
+// descriptor the job cannot rewrite fails the job before the jar changes.
+TEST_F(JobTest, ADescriptorThatCannotBeRewrittenFailsTheJobBeforeAnythingChanges) {
   fs::permissions(dir_.path(), fs::perms::all);
   fs::create_directory(dir_ / "scratch");
   fs::permissions(dir_ / "scratch", fs::perms::all);
-  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
-  fs::permissions(jar, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
-                           fs::perms::others_write);
-  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
-  std::string before = ReadFile(jad);
-  fs::permissions(jad, fs::perms::none);
-  EXPECT_TRUE(tallwick::testing::RunUnprivileged([&] { return Patch(jar); }));
-  EXPECT_EQ(ReadFile(jad), before);
+  struct Case {
+    std::string name;
+    fs::perms mode;
+  };
+  const Case cases[] = {
+      {"unreadable", fs::perms::none},
+      {"read-only", fs::perms::owner_read | fs::perms::others_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+    fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+    std::string jar_before = ReadFile(jar);
+    std::string jad_before = ReadFile(jad);
+    fs::permissions(jar, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                             fs::perms::others_write);
+    fs::permissions(jad, c.mode);
+    std::string reason;
+    EXPECT_TRUE(tallwick::testing::RunUnprivileged([&] {
+      bool ok = Patch(jar);
+      return !ok && Job().Report().failure_reason.find(jad.string()) != std::string::npos;
+    }));
+    EXPECT_EQ(ReadFile(jar), jar_before);
+    EXPECT_EQ(ReadFile(jad), jad_before);
+    fs::remove(jad);
+  }
 }
 
 TEST_F(JobTest, SignedSuiteLosesItsSignature) {
