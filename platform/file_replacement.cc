@@ -297,4 +297,9 @@ void StopPoint(std::string_view point) {
   if (wanted != nullptr && point == wanted) ::raise(SIGKILL);
 }
 
+bool FailPoint(std::string_view point) {
+  const char* wanted = std::getenv("TALLWICK_TEST_FAIL_AT");
+  return wanted != nullptr && point == wanted;
+}
+
 }  // namespace tallwick::platform

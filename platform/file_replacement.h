@@ -104,5 +104,8 @@ bool SyncFolder(const fs::path& folder);
 // the environment variable TALLWICK_TEST_STOP_AT holds `point`, the process
 // raises SIGKILL on itself.
 void StopPoint(std::string_view point);
+// The same for a failure that cannot be brought about from outside: true
+// when TALLWICK_TEST_FAIL_AT holds `point`.
+bool FailPoint(std::string_view point);
 
 }  // namespace tallwick::platform
