@@ -446,7 +446,9 @@ class PatchJob::Run {
     if (new_jad) {
       platform::StopPoint("descriptor-rename");
       try {
-        if (platform::FailPoint("descriptor-rename")) throw std::system_error(EIO, std::generic_category(), "cannot rename " + new_jad->path().string());
+        if (platform::FailPoint("descriptor-rename")) {
+          throw std::system_error(EIO, std::generic_category(), "cannot rename " + new_jad->path().string());
+        }
         new_jad->MoveTo(jad_file_);
       } catch (const std::system_error& e) {
         bool restored = old_jar.PutBack();

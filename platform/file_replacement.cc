@@ -94,8 +94,7 @@ std::optional<std::vector<Rename>> ParseJournal(std::string_view bytes) {
     fields.push_back(bytes.substr(0, end));
     bytes.remove_prefix(end + 1);
   }
-  if (fields.size() < 2 || fields.front() != kJournalHeader || fields.back() != kJournalEnd ||
-      fields.size() % 2 != 0) {
+  if (fields.size() < 2 || fields.front() != kJournalHeader || fields.back() != kJournalEnd || fields.size() % 2 != 0) {
     return std::nullopt;
   }
   std::vector<Rename> renames;
@@ -209,7 +208,8 @@ void PendingFile::Sync() {
 }
 
 void PendingFile::MoveTo(const fs::path& to) {
-  if (::rename(path_.c_str(), to.c_str()) != 0) RaiseErrno(errno, "cannot rename " + path_.string() + " to " + to.string());
+  if (::rename(path_.c_str(), to.c_str()) != 0)
+    RaiseErrno(errno, "cannot rename " + path_.string() + " to " + to.string());
   moved_ = true;
   path_ = to;
 }

@@ -34,7 +34,8 @@ ScratchFolder::ScratchFolder(const fs::path& root) {
   fs::create_directories(root, ec);
   if (ec) throw std::system_error(ec, "cannot create " + root.string());
   std::string tmpl = (root / (std::string(kNewJobPrefix) + "XXXXXX")).string();
-  if (::mkdtemp(tmpl.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "cannot create " + tmpl);
+  if (::mkdtemp(tmpl.data()) == nullptr)
+    throw std::system_error(errno, std::generic_category(), "cannot create " + tmpl);
   fd_ = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;

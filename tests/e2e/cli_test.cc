@@ -70,7 +70,8 @@ int64_t SizeLine(const std::string& descriptor) {
 // A suite big enough that a job on it runs for a while: incompressible
 // entries the packing must deflate, plus a real game's classes.
 void WriteLargeJar(const fs::path& path) {
-  std::vector<tallwick::testing::ZipEntry> entries = tallwick::testing::ReadZipEntries(tallwick::testing::kCanvasGameJar);
+  std::vector<tallwick::testing::ZipEntry> entries =
+      tallwick::testing::ReadZipEntries(tallwick::testing::kCanvasGameJar);
   uint64_t state = 0x9E3779B97F4A7C15ull;
   std::string block(128 * 1024, '\0');
   for (size_t i = 0; i + 8 <= block.size(); i += 8) {

@@ -39,7 +39,7 @@ pid_t EndedProcess() {
 TEST(FileReplacementTest, AJournalOfAKilledRunIsFinishedOrUndone) {
   struct Case {
     std::string name;
-    int renames_made;  // of the two, before the kill
+    int renames_made;      // of the two, before the kill
     std::string jar, jad;  // afterwards
   };
   const Case cases[] = {
