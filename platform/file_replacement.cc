@@ -1,5 +1,6 @@
 #include "platform/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -262,18 +263,36 @@ fs::path Journal::PathFor(const fs::path& first_target) {
   return first_target.parent_path() / ("." + first_target.filename().string() + std::string(kJournalSuffix));
 }
 
-void RecoverFolder(const fs::path& folder) {
-  std::vector<DirEntry> entries;
-  if (!ListFolder(folder, entries)) return;
-  for (const DirEntry& e : entries) {
-    if (e.name.size() > kJournalSuffix.size() + 1 && e.name[0] == '.' && e.name.ends_with(kJournalSuffix)) {
-      RecoverJournal(folder / e.name);
+namespace {
+
+// The names in `folder` that may be a temporary or a journal. Names only,
+// nothing is looked up: a batch calls this once per jar in folders of
+// thousands.
+std::vector<std::string> CandidateNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (struct dirent* d = ::readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name.size() > 1 && name[0] == '.' && name.find(kTempMarker) != std::string_view::npos) {
+      names.emplace_back(name);
     }
   }
-  for (const DirEntry& e : entries) {
-    std::optional<pid_t> owner = TemporaryOwner(e.name);
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+void RecoverFolder(const fs::path& folder) {
+  std::vector<std::string> names = CandidateNames(folder);
+  for (const std::string& name : names) {
+    if (name.ends_with(kJournalSuffix)) RecoverJournal(folder / name);
+  }
+  for (const std::string& name : names) {
+    std::optional<pid_t> owner = TemporaryOwner(name);
     if (!owner || ProcessAlive(*owner)) continue;
-    fs::path path = folder / e.name;
+    fs::path path = folder / name;
     bool busy = false;
     int fd = OpenUnlocked(path, busy);
     if (busy) continue;
