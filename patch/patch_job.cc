@@ -442,6 +442,8 @@ class PatchJob::Run {
     platform::Journal journal(renames);
     platform::StopPoint("jar-rename");
     new_jar.MoveTo(jar_file_);
+    // The rename is made; a folder that cannot be flushed only leaves it to
+    // the system's own write-back, so it does not fail the job.
     platform::SyncFolder(FolderOf(jar_file_));
     if (new_jad) {
       platform::StopPoint("descriptor-rename");
