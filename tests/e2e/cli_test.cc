@@ -51,14 +51,27 @@ std::string ReadWhole(const fs::path& path) {
   return bytes;
 }
 
-// The jobs' scratch folders of tallwick-cli in this build.
-std::set<fs::path> ScratchFolders() {
+// The scratch folders of tallwick-cli in this build whose job unpacked an
+// archive holding `marker`. Other tests' jobs share the scratch root, so a
+// test knows its own jobs by an entry only its archives have.
+std::set<fs::path> ScratchFoldersHolding(const std::string& marker) {
   std::set<fs::path> folders;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(TALLWICK_BIN_DIR) / "temp", ec)) {
-    if (entry.path().filename().string().starts_with("job-")) folders.insert(entry.path());
+    std::error_code exists_ec;
+    if (entry.path().filename().string().starts_with("job-") &&
+        fs::exists(entry.path() / "temp" / marker, exists_ec)) {
+      folders.insert(entry.path());
+    }
   }
   return folders;
+}
+
+// Adds the entry `marker` to the archive at `path`.
+void AddMarker(const fs::path& path, const std::string& marker) {
+  std::vector<tallwick::testing::ZipEntry> entries = tallwick::testing::ReadZipEntries(path.string());
+  entries.push_back({marker, "marker"});
+  ASSERT_TRUE(tallwick::testing::WriteZipEntries(path.string(), entries));
 }
 
 // The value of the descriptor's size line, or -1.
@@ -69,7 +82,7 @@ int64_t SizeLine(const std::string& descriptor) {
 
 // A suite big enough that a job on it runs for a while: incompressible
 // entries the packing must deflate, plus a real game's classes.
-void WriteLargeJar(const fs::path& path) {
+void WriteLargeJar(const fs::path& path, const std::string& marker) {
   std::vector<tallwick::testing::ZipEntry> entries =
       tallwick::testing::ReadZipEntries(tallwick::testing::kCanvasGameJar);
   uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -85,6 +98,7 @@ void WriteLargeJar(const fs::path& path) {
     block[0] = static_cast<char>(i);
     entries.push_back({"data/blob" + std::to_string(i) + ".bin", block});
   }
+  entries.push_back({marker, "marker"});
   ASSERT_TRUE(tallwick::testing::WriteZipEntries(path.string(), entries));
 }
 
@@ -219,17 +233,17 @@ TEST_F(CliTest, ARunKilledAtEachReplacementStepIsFinishedByTheNextRun) {
       {"bak-copy", false, false},       {"new-copy", false, false},        {"jar-rename", false, false},
       {"descriptor-rename", true, false}, {"journal-removal", true, true},
   };
-  const std::string original_jar = ReadFile(tallwick::testing::kCanvasGameJar);
   const std::string original_jad = ReadFile(tallwick::testing::kCanvasGameJad);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
     fs::path folder = dir_ / c.point;
     fs::create_directory(folder);
     std::string jar = Copy(tallwick::testing::kCanvasGameJar, c.point + "/game.jar");
+    const std::string marker = "marker/" + dir_.path().filename().string() + "-" + c.point;
+    AddMarker(jar, marker);
+    const std::string original_jar = ReadFile(jar);
     std::string jad = Copy(tallwick::testing::kCanvasGameJad, c.point + "/game.jad");
     std::string other = Copy(tallwick::testing::kPlainAppJar, c.point + "/other.jar");
-    std::set<fs::path> scratch_before = ScratchFolders();
-
     pid_t pid = Start({"--backup", jar}, {"TALLWICK_TEST_STOP_AT=" + c.point});
     ASSERT_GT(pid, 0);
     EXPECT_EQ(Wait(pid), 128 + SIGKILL);
@@ -252,9 +266,7 @@ TEST_F(CliTest, ARunKilledAtEachReplacementStepIsFinishedByTheNextRun) {
     if (fs::exists(jar + ".bak")) {
       EXPECT_EQ(ReadFile(jar + ".bak"), original_jar);
     }
-    for (const fs::path& scratch : ScratchFolders()) {
-      EXPECT_TRUE(scratch_before.count(scratch)) << scratch << " was left";
-    }
+    EXPECT_EQ(ScratchFoldersHolding(marker), std::set<fs::path>{});
   }
 }
 
@@ -262,20 +274,17 @@ TEST_F(CliTest, ARunKilledAtEachReplacementStepIsFinishedByTheNextRun) {
 // ends with the shell's status for the signal.
 TEST_F(CliTest, AStopSignalPutsEverythingBackAndEndsWithItsStatus) {
   fs::path big = dir_ / "big.jar";
-  WriteLargeJar(big);
+  const std::string marker = "marker/" + dir_.path().filename().string();
+  WriteLargeJar(big, marker);
   const std::string original = ReadWhole(big);
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
-    std::set<fs::path> scratch_before = ScratchFolders();
     pid_t pid = Start({"-j", "1", big.string(), big.string() + "-never-started.jar"});
     ASSERT_GT(pid, 0);
     // Wait until the job works in its scratch folder.
     std::optional<fs::path> scratch;
-    for (int i = 0; i < 3000 && !scratch; ++i) {
-      for (const fs::path& folder : ScratchFolders()) {
-        std::error_code ec;
-        if (!scratch_before.count(folder) && fs::exists(folder / "temp" / "data", ec)) scratch = folder;
-      }
+    for (int i = 0; i < 6000 && !scratch; ++i) {
+      for (const fs::path& folder : ScratchFoldersHolding(marker)) scratch = folder;
       if (!scratch) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(scratch.has_value());
@@ -294,14 +303,15 @@ TEST_F(CliTest, AStopSignalPutsEverythingBackAndEndsWithItsStatus) {
 // beside the jar and its scratch folder, and the next run removes both.
 TEST_F(CliTest, WhatAKilledRunLeavesTheNextRunRemoves) {
   fs::path big = dir_ / "big.jar";
-  WriteLargeJar(big);
+  const std::string marker = "marker/" + dir_.path().filename().string();
+  WriteLargeJar(big, marker);
   const std::string original = ReadWhole(big);
   std::string other = Copy(tallwick::testing::kPlainAppJar, "other.jar");
-  std::set<fs::path> scratch_before = ScratchFolders();
   pid_t pid = Start({"--backup", big.string()});
   ASSERT_GT(pid, 0);
-  // Killed while the backup is copied: a partial file exists beside the jar.
-  for (int i = 0; i < 3000 && Leftovers(dir_.path()).empty(); ++i) {
+  // Killed while the backup is copied, when a partial file exists beside the
+  // jar, or at the latest once the job works in its scratch folder.
+  for (int i = 0; i < 30000 && Leftovers(dir_.path()).empty() && ScratchFoldersHolding(marker).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
@@ -313,9 +323,7 @@ TEST_F(CliTest, WhatAKilledRunLeavesTheNextRunRemoves) {
   EXPECT_EQ(Run({"-q", other}, &output), 0) << output;
   EXPECT_EQ(Leftovers(dir_.path()), std::set<std::string>{});
   EXPECT_EQ(ReadWhole(big), original);
-  for (const fs::path& scratch : ScratchFolders()) {
-    EXPECT_TRUE(scratch_before.count(scratch)) << scratch << " was left";
-  }
+  EXPECT_EQ(ScratchFoldersHolding(marker), std::set<fs::path>{});
 }
 
 }  // namespace
