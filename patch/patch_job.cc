@@ -248,8 +248,8 @@ class PatchJob::Run {
   void MakeBackup() {
     backup_ = jar_.string() + ".bak";
     struct stat st {};
+    if (::stat(backup_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return;  // an older backup: kept as it is
     if (::lstat(backup_.c_str(), &st) == 0) {
-      if (S_ISREG(st.st_mode)) return;  // an older backup: kept as it is
       throw JobFailure("cannot make the backup " + backup_.string() + ": the name is taken by something not a file");
     }
     Guarded([&] {
@@ -441,7 +441,12 @@ class PatchJob::Run {
     if (new_jad) renames.push_back({new_jad->path(), jad_file_});
     platform::Journal journal(renames);
     platform::StopPoint("jar-rename");
-    new_jar.MoveTo(jar_file_);
+    try {
+      new_jar.MoveTo(jar_file_);
+    } catch (const std::system_error&) {
+      journal.Finish();  // nothing was renamed
+      throw;
+    }
     // The rename is made; a folder that cannot be flushed only leaves it to
     // the system's own write-back, so it does not fail the job.
     platform::SyncFolder(FolderOf(jar_file_));
@@ -453,10 +458,16 @@ class PatchJob::Run {
         }
         new_jad->MoveTo(jad_file_);
       } catch (const std::system_error& e) {
-        bool restored = old_jar.PutBack();
+        std::string reason = e.what();
+        if (!old_jar.PutBack()) {
+          // The old jar cannot take its name back either: it is kept where
+          // the user can find it.
+          fs::path kept = jar_file_.string() + ".orig";
+          reason += old_jar.KeepAs(kept) ? "; the old archive is kept as " + kept.string()
+                                         : "; the old archive is kept as " + old_jar.path().string();
+        }
         journal.Finish();
-        throw JobFailure(std::string(e.what()) +
-                         (restored ? "" : "; the old archive is kept as " + old_jar.path().string()));
+        throw JobFailure(reason);
       }
       platform::SyncFolder(FolderOf(jad_file_));
     }
@@ -497,15 +508,21 @@ class PatchJob::Run {
       path_ = copy_->path();
     }
     ~OldJarLink() {
-      if (!copy_ && !put_back_) ::unlink(path_.c_str());
+      if (!copy_ && !kept_) ::unlink(path_.c_str());
     }
     OldJarLink(const OldJarLink&) = delete;
     OldJarLink& operator=(const OldJarLink&) = delete;
 
-    bool PutBack() {
-      put_back_ = ::rename(path_.c_str(), jar_.c_str()) == 0;
-      if (put_back_ && copy_) copy_->Released();
-      return put_back_;
+    bool PutBack() { return KeepAs(jar_, true); }
+    // Gives the old jar the name `to`; `replace`: also over an existing file.
+    bool KeepAs(const fs::path& to, bool replace = false) {
+      bool ok = replace ? ::rename(path_.c_str(), to.c_str()) == 0
+                        : ::link(path_.c_str(), to.c_str()) == 0 && ::unlink(path_.c_str()) == 0;
+      // Either way this name is not removed any more: it may be the old
+      // jar's only one.
+      kept_ = true;
+      if (copy_) copy_->Released();
+      return ok;
     }
     const fs::path& path() const { return path_; }
 
@@ -517,7 +534,7 @@ class PatchJob::Run {
     fs::path jar_;
     fs::path path_;
     std::optional<platform::PendingFile> copy_;
-    bool put_back_ = false;
+    bool kept_ = false;
   };
 
   // Extracts all of `archive` into the scratch folder; true only when every
