@@ -437,19 +437,18 @@ class PatchJob::Run {
     // The old jar stays reachable under a name of the job's own until the
     // descriptor has its new content too.
     OldJarLink old_jar(jar_file_);
-    std::vector<platform::Rename> renames = {{new_jar.path(), jar_file_}};
-    if (new_jad) renames.push_back({new_jad->path(), jad_file_});
-    platform::Journal journal(renames);
+    // A single rename is atomic by itself; a pair needs the journal.
+    std::optional<platform::Journal> journal;
+    if (new_jad) {
+      journal.emplace(std::vector<platform::Rename>{{new_jar.path(), jar_file_}, {new_jad->path(), jad_file_}});
+    }
     platform::StopPoint("jar-rename");
     try {
       new_jar.MoveTo(jar_file_);
     } catch (const std::system_error&) {
-      journal.Finish();  // nothing was renamed
+      if (journal) journal->Finish();  // nothing was renamed
       throw;
     }
-    // The rename is made; a folder that cannot be flushed only leaves it to
-    // the system's own write-back, so it does not fail the job.
-    platform::SyncFolder(FolderOf(jar_file_));
     if (new_jad) {
       platform::StopPoint("descriptor-rename");
       try {
@@ -466,13 +465,16 @@ class PatchJob::Run {
           reason += old_jar.KeepAs(kept) ? "; the old archive is kept as " + kept.string()
                                          : "; the old archive is kept as " + old_jar.path().string();
         }
-        journal.Finish();
+        journal->Finish();
         throw JobFailure(reason);
       }
-      platform::SyncFolder(FolderOf(jad_file_));
     }
+    // The renames are made; a folder that cannot be flushed only leaves them
+    // to the system's own write-back, so it does not fail the job.
+    platform::SyncFolder(FolderOf(jar_file_));
+    if (new_jad && FolderOf(jad_file_) != FolderOf(jar_file_)) platform::SyncFolder(FolderOf(jad_file_));
     platform::StopPoint("journal-removal");
-    journal.Finish();
+    if (journal) journal->Finish();
   }
 
   bool descriptor_appeared() const {

@@ -255,8 +255,9 @@ Journal::~Journal() = default;
 void Journal::Finish() {
   if (finished_ || path_.empty()) return;
   finished_ = true;
+  // Not synced: a journal that comes back after a crash names renames that
+  // were all made, and the next run only removes it.
   ::unlink(path_.c_str());
-  SyncFolder(path_.parent_path());
 }
 
 fs::path Journal::PathFor(const fs::path& first_target) {
