@@ -116,19 +116,22 @@ void RecoverJournal(const fs::path& journal) {
   if (fd < 0) return;
   std::optional<std::string> bytes = TryReadWholeFile(journal);
   std::optional<std::vector<Rename>> renames = bytes ? ParseJournal(*bytes) : std::nullopt;
+  bool done = bytes.has_value();
   if (renames && !renames->empty()) {
     if (Exists(renames->front().from)) {
       // The first rename was never made: every file is still the old one.
-      for (const Rename& r : *renames) ::unlink(r.from.c_str());
+      for (const Rename& r : *renames) done &= ::unlink(r.from.c_str()) == 0 || errno == ENOENT;
     } else {
       // The first file has its new content; its partners must follow.
       for (const Rename& r : *renames) {
-        if (Exists(r.from) && ::rename(r.from.c_str(), r.to.c_str()) == 0) SyncFolder(r.to.parent_path());
+        if (!Exists(r.from)) continue;
+        done &= ::rename(r.from.c_str(), r.to.c_str()) == 0 && SyncFolder(r.to.parent_path());
       }
     }
   }
-  // A journal that cannot be read is left for a run that can read it.
-  if (bytes) {
+  // A journal that cannot be read, or whose renames could not all be made
+  // here (no write permission), stays for a run that can.
+  if (done) {
     ::unlink(journal.c_str());
     SyncFolder(journal.parent_path());
   }
