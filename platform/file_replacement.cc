@@ -5,11 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -110,7 +112,9 @@ bool Exists(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-void RecoverJournal(const fs::path& journal) {
+// Finishes or undoes the replacement of one journal. The temporaries of a
+// journal that stays (busy, or not all renames possible) go to `kept`.
+void RecoverJournal(const fs::path& journal, std::set<fs::path>& kept) {
   bool busy = false;
   int fd = OpenUnlocked(journal, busy);
   if (fd < 0) return;
@@ -134,6 +138,8 @@ void RecoverJournal(const fs::path& journal) {
   if (done) {
     ::unlink(journal.c_str());
     SyncFolder(journal.parent_path());
+  } else if (renames) {
+    for (const Rename& r : *renames) kept.insert(r.from);
   }
   ::close(fd);
 }
@@ -232,10 +238,6 @@ bool PendingFile::MoveToNew(const fs::path& to) {
 
 Journal::Journal(const std::vector<Rename>& renames) {
   if (renames.empty()) return;
-  fs::path target = PathFor(renames.front().to);
-  // Written under a temporary name, so the journal's name only ever holds a
-  // complete record; the temporary's lock stays on it under the new name.
-  file_ = std::make_unique<PendingFile>(renames.front().to, "jnl");
   std::string bytes(kJournalHeader);
   bytes += '\0';
   for (const Rename& r : renames) {
@@ -246,21 +248,50 @@ Journal::Journal(const std::vector<Rename>& renames) {
   }
   bytes += kJournalEnd;
   bytes += '\0';
-  file_->Write(bytes);
-  file_->Sync();
-  if (!file_->MoveToNew(target)) RaiseErrno(EEXIST, "another run is replacing " + renames.front().to.string());
-  if (!SyncFolder(target.parent_path())) RaiseErrno(errno, "cannot write " + target.string());
-  path_ = target;
+  // One copy in every folder the renames touch: a run that looks at any of
+  // them finishes the whole replacement before it clears temporaries there.
+  std::vector<fs::path> folders;
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  for (const Rename& r : renames) {
+    fs::path folder = r.to.parent_path();
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) RaiseErrno(errno, "cannot read " + folder.string());
+    std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    folders.push_back(folder);
+  }
+  try {
+    WriteCopies(folders, PathFor(renames.front().to).filename(), bytes, renames.front().to);
+  } catch (...) {
+    Finish();
+    throw;
+  }
+}
+
+void Journal::WriteCopies(const std::vector<fs::path>& folders, const fs::path& name, const std::string& bytes,
+                          const fs::path& first_target) {
+  for (const fs::path& folder : folders) {
+    fs::path target = folder / name;
+    // Written under a temporary name, so the journal's name only ever holds
+    // a complete record; the temporary's lock stays on it under the new name.
+    auto file = std::make_unique<PendingFile>(target, "jnl");
+    file->Write(bytes);
+    file->Sync();
+    if (!file->MoveToNew(target)) RaiseErrno(EEXIST, "another run is replacing " + first_target.string());
+    files_.push_back(std::move(file));
+    if (!SyncFolder(folder)) RaiseErrno(errno, "cannot write " + target.string());
+  }
 }
 
 Journal::~Journal() = default;
 
 void Journal::Finish() {
-  if (finished_ || path_.empty()) return;
+  if (finished_) return;
   finished_ = true;
   // Not synced: a journal that comes back after a crash names renames that
   // were all made, and the next run only removes it.
-  ::unlink(path_.c_str());
+  for (const auto& file : files_) ::unlink(file->path().c_str());
 }
 
 fs::path Journal::PathFor(const fs::path& first_target) {
@@ -290,12 +321,13 @@ std::vector<std::string> CandidateNames(const fs::path& folder) {
 
 void RecoverFolder(const fs::path& folder) {
   std::vector<std::string> names = CandidateNames(folder);
+  std::set<fs::path> kept;
   for (const std::string& name : names) {
-    if (name.ends_with(kJournalSuffix)) RecoverJournal(folder / name);
+    if (name.ends_with(kJournalSuffix)) RecoverJournal(folder / name, kept);
   }
   for (const std::string& name : names) {
     std::optional<pid_t> owner = TemporaryOwner(name);
-    if (!owner || ProcessAlive(*owner)) continue;
+    if (!owner || ProcessAlive(*owner) || kept.count(folder / name)) continue;
     fs::path path = folder / name;
     bool busy = false;
     int fd = OpenUnlocked(path, busy);

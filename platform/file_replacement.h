@@ -71,7 +71,8 @@ struct Rename {
   fs::path to;
 };
 
-// The record of a replacement in progress, beside the first target.
+// The record of a replacement in progress, named after the first target, in
+// the folder of every target.
 class Journal {
  public:
   // Writes and syncs the journal of `renames` and gives it its name. Raises
@@ -87,8 +88,10 @@ class Journal {
   static fs::path PathFor(const fs::path& first_target);
 
  private:
-  fs::path path_;
-  std::unique_ptr<PendingFile> file_;  // holds the lock
+  void WriteCopies(const std::vector<fs::path>& folders, const fs::path& name, const std::string& bytes,
+                   const fs::path& first_target);
+
+  std::vector<std::unique_ptr<PendingFile>> files_;  // hold the locks
   bool finished_ = false;
 };
 

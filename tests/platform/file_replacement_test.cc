@@ -39,23 +39,27 @@ pid_t EndedProcess() {
 TEST(FileReplacementTest, AJournalOfAKilledRunIsFinishedOrUndone) {
   struct Case {
     std::string name;
-    int renames_made;      // of the two, before the kill
-    std::string jar, jad;  // afterwards
+    int renames_made;               // of the two, before the kill
+    std::string descriptor_folder;  // relative to the jar's
+    std::string jar, jad;           // afterwards
   };
   const Case cases[] = {
-      {"before the first rename", 0, "old jar", "old jad"},
-      {"between the renames", 1, "new jar", "new jad"},
-      {"after both renames", 2, "new jar", "new jad"},
+      {"before the first rename", 0, ".", "old jar", "old jad"},
+      {"between the renames", 1, ".", "new jar", "new jad"},
+      {"after both renames", 2, ".", "new jar", "new jad"},
+      {"before the first rename, descriptor elsewhere", 0, "other", "old jar", "old jad"},
+      {"between the renames, descriptor elsewhere", 1, "other", "new jar", "new jad"},
   };
   const pid_t dead = EndedProcess();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    fs::path jad_folder = dir / c.descriptor_folder;
     WriteFile(dir / "game.jar", "old jar");
-    WriteFile(dir / "game.jad", "old jad");
+    WriteFile(jad_folder / "game.jad", "old jad");
     std::string tag = ".tallwick-" + std::to_string(dead) + "-";
     std::vector<Rename> renames = {{dir / (".game.jar" + tag + "1.new"), dir / "game.jar"},
-                                   {dir / (".game.jad" + tag + "2.jad"), dir / "game.jad"}};
+                                   {jad_folder / (".game.jad" + tag + "2.jad"), jad_folder / "game.jad"}};
     WriteFile(renames[0].from, "new jar");
     WriteFile(renames[1].from, "new jad");
     {
@@ -64,10 +68,17 @@ TEST(FileReplacementTest, AJournalOfAKilledRunIsFinishedOrUndone) {
       for (int i = 0; i < c.renames_made; ++i) fs::rename(renames[i].from, renames[i].to);
     }
     ASSERT_TRUE(fs::exists(Journal::PathFor(dir / "game.jar")));
+    // The descriptor's folder is the one the next run looks at first.
+    RecoverFolder(jad_folder);
     RecoverFolder(dir.path());
     EXPECT_EQ(ReadFile(dir / "game.jar"), c.jar);
-    EXPECT_EQ(ReadFile(dir / "game.jad"), c.jad);
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"game.jar", "game.jad"}));
+    EXPECT_EQ(ReadFile(jad_folder / "game.jad"), c.jad);
+    if (c.descriptor_folder == ".") {
+      EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"game.jar", "game.jad"}));
+    } else {
+      EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"game.jar", "other"}));
+      EXPECT_EQ(Names(jad_folder), (std::set<std::string>{"game.jad"}));
+    }
   }
 }
 
