@@ -2,8 +2,10 @@
 // its patched form in place. It unpacks the archive into a scratch folder of
 // its own, adds the Nokia compatibility classes when a class needs them,
 // retargets the game's canvases to the generated full-screen canvas, writes
-// that canvas class, cleans the manifest and the descriptor, packs a new
-// archive beside the jar and renames it over the jar only once it is complete.
+// that canvas class, cleans the manifest and the descriptor, and packs a new
+// archive. The new jar and descriptor are written completely beside the old
+// ones and then take their names together under a journal, so the pair always
+// agree; links are followed to the files they name, and owner and mode stay.
 #pragma once
 
 #include <atomic>
