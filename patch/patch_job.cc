@@ -252,14 +252,16 @@ class PatchJob::Run {
     if (::lstat(backup_.c_str(), &st) == 0) {
       throw JobFailure("cannot make the backup " + backup_.string() + ": the name is taken by something not a file");
     }
-    Guarded([&] {
+    try {
       platform::PendingFile copy(backup_, "bak");
       copy.CopyFrom(jar_file_, StopCheck());
       copy.TakeOwnerAndMode(jar_stat_);
       copy.Sync();
       backup_made_ = copy.MoveToNew(backup_);
-      if (!platform::SyncFolder(FolderOf(backup_))) Raise("cannot write " + backup_.string(), errno);
-    });
+      if (!platform::SyncFolder(FolderOf(backup_))) Raise("cannot make the backup " + backup_.string(), errno);
+    } catch (const std::system_error& e) {
+      throw JobFailure("cannot make the backup " + backup_.string() + ": " + e.code().message());
+    }
   }
 
   platform::StopCheck StopCheck() const {

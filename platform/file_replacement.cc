@@ -152,9 +152,9 @@ PendingFile::PendingFile(const fs::path& target, std::string_view kind) {
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     path_ = target.parent_path() / (base + std::to_string(counter.fetch_add(1)) + "." + std::string(kind));
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0 && errno != EEXIST) RaiseErrno(errno, "cannot create " + path_.string());
+    if (fd_ < 0 && errno != EEXIST) RaiseErrno(errno, "cannot write beside " + target.string());
   }
-  if (fd_ < 0) RaiseErrno(EEXIST, "cannot create " + path_.string());
+  if (fd_ < 0) RaiseErrno(EEXIST, "cannot write beside " + target.string());
   if (::flock(fd_, LOCK_EX) != 0) {
     int error = errno;
     ::unlink(path_.c_str());
