@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,38 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kVersionText = "tallwick-cli 0.1.0";
+
+// The signal that asked the run to stop (SIGINT or SIGTERM), 0 while none
+// did. A signal handler can reach nothing else; it only stores here.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal_number) { stop_signal.store(signal_number); }
+
+// Routes SIGINT and SIGTERM to the stop flag for one run. The handler is
+// reset on delivery, so a second Ctrl-C ends the program at once.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal.store(0);
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
 
 // Nothing is ever shown: the archive component runs unattended and its
 // messages become the failure reason.
@@ -174,9 +207,11 @@ void Worker(const std::vector<std::string>& files, std::atomic<size_t>& next, co
   size_t index = 0;
   ReporterConsole console(reporter, path);
   ReporterGauge gauge(reporter, index);
-  patch::PatchEnvironment env{job_settings, texts, store, zip, ui, scratch_root, &console, &gauge, nullptr};
+  patch::PatchEnvironment env{job_settings, texts, store, zip, ui, scratch_root, &console, &gauge, nullptr,
+                              &stop_signal};
   patch::PatchJob job(env);
-  while ((index = next.fetch_add(1)) < files.size()) {
+  // After a stop signal no further file is started.
+  while (stop_signal.load() == 0 && (index = next.fetch_add(1)) < files.size()) {
     path = files[index];
     bool ok = false;
     std::string reason;
@@ -259,6 +294,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   bool verbose = o.verbosity == Verbosity::kVerbose;
   Reporter reporter(out, err, o.verbosity, files.size(), !verbose && isatty(fileno(err)) == 1);
   fs::path scratch_root = config::DefaultScratchRoot();
+  StopSignals stop_signals;
   std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
   for (size_t i = 0; i + 1 < jobs; ++i) {
@@ -268,6 +304,12 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   Worker(files, next, settings, texts, scratch_root, reporter, verbose);
   for (std::thread& t : workers) t.join();
   reporter.Finish();
+  // Stopped by a signal: every running job has put its files back; the
+  // status tells the shell which signal it was.
+  if (int signal_number = stop_signal.load(); signal_number != 0) {
+    std::fprintf(err, "tallwick-cli: stopped\n");
+    return 128 + signal_number;
+  }
   return reporter.failed() == 0 ? 0 : 1;
 }
 
