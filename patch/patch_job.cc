@@ -444,7 +444,12 @@ class PatchJob::Run {
     zip.SetAddCopyFrom("");
     if (first_error.empty() && !skipped.empty()) first_error = "could not pack " + archive::ShownName(skipped);
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(packed_file_);
-    if (!complete) throw JobFailure(first_error.empty() ? "the new archive could not be written" : first_error);
+    if (!complete) {
+      // Unchanged entries are copied from the jar, so a jar replaced meanwhile
+      // fails the copy: say what really happened.
+      CheckJarUnchanged();
+      throw JobFailure(first_error.empty() ? "the new archive could not be written" : first_error);
+    }
     Progress(90);
   }
 
@@ -489,9 +494,7 @@ class PatchJob::Run {
     CheckStop();
     // Another program may have replaced or changed the files meanwhile; its
     // version is the user's latest and is never overwritten.
-    if (!SameFile(jar_file_, jar_stat_)) {
-      throw JobFailure(jar_.string() + " was changed by another program while it was patched; it was left as it is");
-    }
+    CheckJarUnchanged();
     if (descriptor_changes && (descriptor_existed_ ? !SameFile(jad_file_, jad_stat_) : descriptor_appeared())) {
       throw JobFailure("the descriptor " + jad_.string() +
                        " was changed by another program while it was patched; it was left as it is");
@@ -537,6 +540,14 @@ class PatchJob::Run {
     if (new_jad && FolderOf(jad_file_) != FolderOf(jar_file_)) platform::SyncFolder(FolderOf(jad_file_));
     platform::StopPoint("journal-removal");
     if (journal) journal->Finish();
+  }
+
+  // Another program may have replaced or changed the jar meanwhile; its
+  // version is the user's latest and is never overwritten.
+  void CheckJarUnchanged() const {
+    if (!SameFile(jar_file_, jar_stat_)) {
+      throw JobFailure(jar_.string() + " was changed by another program while it was patched; it was left as it is");
+    }
   }
 
   bool descriptor_appeared() const {
