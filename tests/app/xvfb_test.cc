@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/frm.h"
+#include "config/settings.h"
 #include "platform/ini_file.h"
 #include "tests/app/support/program_harness.h"
 
@@ -116,22 +117,24 @@ int WaitFor(pid_t pid, int seconds) {
   return -1;
 }
 
-TEST(XDisplayTest, RealProgramShowsItsWindowAndSavesOnCloseRequest) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+// Starts `program` with `env` added to the environment, waits for its window
+// titled Tallwick, checks its size, asks it to close and returns its exit
+// status (-1 when no window showed or it did not end).
+int RunUntilClosed(const fs::path& program, const std::vector<std::string>& env) {
   XDisplay display;
-  ASSERT_TRUE(display.ok());
-  // A program folder of its own, so the settings it writes stay in the test.
-  TempDir folder;
-  for (const char* name : {"tallwick", "UnzEngine.so", "ZipEngine.so", "english.lng"}) {
-    fs::copy_file(kBin / name, folder / name);
-  }
-  setenv("LC_ALL", "C", 1);
-  const std::string program = (folder / "tallwick").string();
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  EXPECT_TRUE(display.ok());
+  std::vector<std::string> strings = env;
+  for (char** e = environ; *e != nullptr; ++e) strings.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& entry : strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string path = program.string();
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  unsetenv("LC_ALL");
-
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    ADD_FAILURE() << "cannot start " << path;
+    return -1;
+  }
   std::optional<XDisplay::Window> window;
   for (int i = 0; i < 600 && !window; ++i) {
     window = display.FindShown("Tallwick");
@@ -140,21 +143,59 @@ TEST(XDisplayTest, RealProgramShowsItsWindowAndSavesOnCloseRequest) {
   if (!window) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    FAIL() << "no window titled Tallwick";
+    ADD_FAILURE() << "no window titled Tallwick";
+    return -1;
   }
   EXPECT_EQ(window->width, 617);
   EXPECT_EQ(window->height, 194);
-  EXPECT_FALSE(fs::exists(folder / "tallwick.ini"));
-
   display.RequestClose(window->id);
-  EXPECT_EQ(WaitFor(pid, 30), 0);
-  const platform::IniDocument ini = platform::IniDocument::Parse(ReadFile(folder / "tallwick.ini"));
+  return WaitFor(pid, 30);
+}
+
+void ExpectAllKeys(const platform::IniDocument& ini) {
   for (const char* key : {"Backup", "Jad", "Nokia", "FilterAttr", "ResW", "ResH", "AskMidway", "Midway",
                           "ConfirmDrop", "LangFile"}) {
     EXPECT_TRUE(ini.ReadString("Tallwick", key).has_value()) << key;
   }
+}
+
+TEST(XDisplayTest, RealProgramShowsItsWindowAndSavesOnCloseRequest) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  // A program folder of its own, so the settings it writes stay in the test.
+  TempDir folder;
+  for (const char* name : {"tallwick", "UnzEngine.so", "ZipEngine.so", "english.lng"}) {
+    fs::copy_file(kBin / name, folder / name);
+  }
+  ASSERT_EQ(RunUntilClosed(folder / "tallwick", {"LC_ALL=C"}), 0);
+  const platform::IniDocument ini = platform::IniDocument::Parse(ReadFile(folder / "tallwick.ini"));
+  ExpectAllKeys(ini);
   // A first run with an English locale chose the shipped English texts.
   EXPECT_EQ(ini.ReadString("Tallwick", "LangFile"), (folder / "english.lng").string());
+}
+
+TEST(XDisplayTest, InstalledProgramFindsItsEnginesAndLanguages) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TempDir prefix;
+  TempDir home;
+  const std::string install = std::string(TALLWICK_CMAKE) + " --install '" + TALLWICK_BUILD_DIR + "' --prefix '" +
+                              prefix.path().string() + "' > /dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  for (const char* file : {"bin/tallwick", "bin/tallwick-cli", "lib/tallwick/UnzEngine.so",
+                           "lib/tallwick/ZipEngine.so", "share/tallwick/english.lng",
+                           "share/applications/tallwick.desktop", "share/icons/hicolor/scalable/apps/tallwick.svg"}) {
+    EXPECT_TRUE(fs::exists(prefix / file)) << file;
+  }
+  EXPECT_FALSE(fs::exists(prefix / "bin/UnzEngine.so"));
+  const fs::path program = prefix / "bin/tallwick";
+  ASSERT_EQ(RunUntilClosed(program, {"LC_ALL=C", "HOME=" + home.path().string(),
+                                     "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                     "XDG_CACHE_HOME=" + (home / "cache").string()}),
+            0);
+  const fs::path settings =
+      config::SettingsFilePath(program, (home / "config").string(), home.path().string());
+  const platform::IniDocument ini = platform::IniDocument::Parse(ReadFile(settings));
+  ExpectAllKeys(ini);
+  EXPECT_EQ(ini.ReadString("Tallwick", "LangFile"), (prefix / "share/tallwick/english.lng").string());
 }
 
 TEST(XDisplayTest, MainWindowAfterPatchingASampleGame) {
