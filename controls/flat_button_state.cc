@@ -1,0 +1,69 @@
+#include "controls/flat_button_state.h"
+
+namespace tallwick {
+
+TCaptionOrigin CaptionOrigin(TFlatLook look, TAlignment alignment, int w, int h,
+                             int tw, int th) {
+  const int shift = look == TFlatLook::kPressed ? 1 : 0;
+  int x = 0;
+  switch (alignment) {
+    case TAlignment::taLeftJustify:
+      x = 5 + shift;
+      break;
+    case TAlignment::taRightJustify:
+      x = w - tw - 6 - shift;
+      break;
+    case TAlignment::taCenter:
+      x = w / 2 - tw / 2 + shift;
+      break;
+  }
+  return {x, h / 2 - th / 2 + shift};
+}
+
+void TFlatButtonState::Show(TFlatLook look, TFlatButtonReply& reply) {
+  look_ = look;
+  if (look == TFlatLook::kNormal) caption_over_ = false;
+  if (look == TFlatLook::kHover) caption_over_ = true;
+  reply.Draw();
+}
+
+void TFlatButtonState::ShowNormal(TFlatButtonReply& reply) {
+  Show(TFlatLook::kNormal, reply);
+}
+
+void TFlatButtonState::MouseEnter(TFlatButtonReply& reply) {
+  if (!enabled_) return;
+  Show(TFlatLook::kHover, reply);
+}
+
+void TFlatButtonState::MouseLeave(TFlatButtonReply& reply) {
+  Show(TFlatLook::kNormal, reply);
+}
+
+void TFlatButtonState::LeftDown(bool repeat, TFlatButtonReply& reply) {
+  if (!enabled_) return;
+  armed_ = !repeat;
+  reply.RaiseMouseDown();
+  Show(TFlatLook::kPressed, reply);
+}
+
+void TFlatButtonState::LeftUp(bool over, TFlatButtonReply& reply) {
+  if (!enabled_) {
+    armed_ = false;
+    return;
+  }
+  const bool click = armed_ && over;
+  armed_ = false;
+  if (click) {
+    // The action runs with the button in its normal look.
+    Show(TFlatLook::kNormal, reply);
+    reply.RaiseClick();
+    // The action may have disabled the button.
+    if (!enabled_) return;
+  }
+  reply.RaiseMouseUp();
+  // Released elsewhere: the mouse has left the button while it was held.
+  Show(over ? TFlatLook::kHover : TFlatLook::kNormal, reply);
+}
+
+}  // namespace tallwick
