@@ -1,9 +1,9 @@
 #include "app/frm_options.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/control_access.h"
 #include "app/res_edit_rules.h"
 
 namespace tallwick::app {
@@ -33,6 +33,7 @@ TfrmOptions::TfrmOptions(config::TAppSettings& settings, const config::TLangText
   // A dialog closed only by its own buttons: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   setToolTipDuration(0);
+  AddFade(*this);
   for (const auto& [name, widget] : controls_.Controls()) {
     if (auto* label = dynamic_cast<QLabel*>(widget)) {
       label->setText(ToQString(LabelCaption(ToStdString(label->text()))));
@@ -56,8 +57,7 @@ TfrmOptions::TfrmOptions(config::TAppSettings& settings, const config::TLangText
       {"btnCancel", &TfrmOptions::btnCancelClick},
   };
   for (const auto& [name, action] : actions) {
-    auto& button = controls_.As<QAbstractButton>(name);
-    QObject::connect(&button, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
+    OnClick(controls_.Get(name), [this, action] { (this->*action)(); });
   }
 }
 
@@ -148,13 +148,9 @@ void TfrmOptions::btnCancelClick() { reject(); }
 
 QLineEdit& TfrmOptions::Edit(std::string_view name) const { return controls_.As<QLineEdit>(name); }
 
-bool TfrmOptions::IsChecked(std::string_view name) const {
-  return controls_.As<QAbstractButton>(name).isChecked();
-}
+bool TfrmOptions::IsChecked(std::string_view name) const { return app::IsChecked(controls_.Get(name)); }
 
-void TfrmOptions::SetChecked(std::string_view name, bool checked) {
-  controls_.As<QAbstractButton>(name).setChecked(checked);
-}
+void TfrmOptions::SetChecked(std::string_view name, bool checked) { app::SetChecked(controls_.Get(name), checked); }
 
 void TfrmOptions::SetEditText(std::string_view name, std::string_view text) {
   QLineEdit& edit = Edit(name);

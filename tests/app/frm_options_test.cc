@@ -1,8 +1,9 @@
 #include "app/frm_options.h"
 
+#include "app/control_access.h"
+
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -39,7 +40,7 @@ class FrmOptionsTest : public ::testing::Test {
     QTest::keyClick(&edit, Qt::Key_Delete);
     QTest::keyClicks(&edit, keys);
   }
-  bool Checked(const char* name) { return dialog_.Controls().As<QAbstractButton>(name).isChecked(); }
+  bool Checked(const char* name) { return IsChecked(dialog_.Controls().Get(name)); }
 
   config::TAppSettings settings_;
   config::TLangTexts texts_;
