@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/frm_about.h"
@@ -294,7 +295,8 @@ void Tfrm::UpdateBusyState() {
   // A close asked for during the job happens once it is over.
   if (!busy && close_pending_) {
     close_pending_ = false;
-    close();
+    // After the handler that ran the job is done (its box included).
+    QTimer::singleShot(0, this, [this] { close(); });
   }
 }
 
@@ -332,7 +334,9 @@ void Tfrm::dropEvent(QDropEvent* event) {
     paths.push_back(url.isLocalFile() ? ToStdString(url.toLocalFile()) : std::string());
   }
   event->acceptProposedAction();
-  Guarded([&] { DropFiles(paths); });
+  // The drop is finished before any question is asked, so the file manager
+  // is not kept waiting on our box.
+  QTimer::singleShot(0, this, [this, paths] { Guarded([&] { DropFiles(paths); }); });
 }
 
 }  // namespace tallwick::app
