@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/control_access.h"
 #include "app/frm_about.h"
 #include "app/frm_batch.h"
 #include "app/frm_options.h"

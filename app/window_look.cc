@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <set>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "config/lang_texts.h"
 #include "controls/fade_animator.h"
 #include "controls/flat_button.h"
+#include "controls/gradient_gauge.h"
 
 namespace tallwick::app {
 
@@ -99,8 +99,9 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::kCheckBox:
       return new QCheckBox(text, parent);
     case ControlKind::kGauge: {
-      auto* gauge = new QProgressBar(parent);
-      gauge->setFormat(text);
+      auto* gauge = new TGradientGauge(parent);
+      gauge->ApplyProgramLook();
+      gauge->SetText(text);
       return gauge;
     }
     case ControlKind::kLinkLabel:
@@ -203,8 +204,8 @@ void SetControlText(QWidget& control, std::string_view text) {
     console->setPlainText(value);
   } else if (auto* edit = dynamic_cast<QLineEdit*>(&control)) {
     edit->setText(value);
-  } else if (auto* gauge = dynamic_cast<QProgressBar*>(&control)) {
-    gauge->setFormat(value);
+  } else if (auto* gauge = dynamic_cast<TGradientGauge*>(&control)) {
+    gauge->SetText(value);
   } else {
     control.setWindowTitle(value);
   }
@@ -216,18 +217,8 @@ std::string ControlText(const QWidget& control) {
   if (auto* label = dynamic_cast<const QLabel*>(&control)) return ToStdString(label->text());
   if (auto* console = dynamic_cast<const QPlainTextEdit*>(&control)) return ToStdString(console->toPlainText());
   if (auto* edit = dynamic_cast<const QLineEdit*>(&control)) return ToStdString(edit->text());
-  if (auto* gauge = dynamic_cast<const QProgressBar*>(&control)) return ToStdString(gauge->format());
+  if (auto* gauge = dynamic_cast<const TGradientGauge*>(&control)) return ToStdString(gauge->Text());
   return ToStdString(control.windowTitle());
-}
-
-void OnClick(QWidget& control, std::function<void()> handler) {
-  if (auto* flat = dynamic_cast<TFlatButton*>(&control)) {
-    flat->SetOnClick([handler = std::move(handler)](TFlatButton*) { handler(); });
-  } else if (auto* button = dynamic_cast<QAbstractButton*>(&control)) {
-    QObject::connect(button, &QAbstractButton::clicked, button, [handler = std::move(handler)] { handler(); });
-  } else {
-    throw std::logic_error("control " + ToStdString(control.objectName()) + " cannot be clicked");
-  }
 }
 
 TFadeAnimator& AddFadeAnimator(QWidget& window) {

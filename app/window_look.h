@@ -129,9 +129,6 @@ void SetControlText(QWidget& control, std::string_view text);
 // The caption of any widget BuildWindow makes.
 std::string ControlText(const QWidget& control);
 
-// Runs `handler` on a click of a button BuildWindow made.
-void OnClick(QWidget& control, std::function<void()> handler);
-
 // Every window fades in on activation and out when hidden, ten steps of
 // opacity a frame. The window owns the animator.
 inline constexpr int kFadeDeltaAlpha = 10;

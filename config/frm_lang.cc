@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "app/app_services.h"
+#include "app/control_access.h"
 #include "config/lang_texts.h"
 
 namespace tallwick::config {
