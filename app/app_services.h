@@ -24,6 +24,8 @@ struct OpenFileRequest {
   std::vector<FileFilter> filters;  // the first is selected
   bool multiple = false;
   std::filesystem::path folder;  // where the dialog opens; empty: the dialog's choice
+  // A file the user may not write is not accepted (the job rewrites it).
+  bool refuse_read_only = false;
 };
 
 // The open-file dialog.

@@ -163,6 +163,8 @@ TEST(OpenPathTest, AsksForOneJarAndReportsTheOutcome) {
        {kFinished, "Загрузить в телефон?"}, false},
       {"patched, MIDway started", true, "AskMidway=1\nMidway=@midway\n", {DialogResult::kOk, DialogResult::kYes},
        {kFinished, "Загрузить в телефон?"}, true},
+      {"patched, MIDway cannot start", true, "AskMidway=1\nMidway=@notes\n", {DialogResult::kOk, DialogResult::kYes},
+       {kFinished, "Загрузить в телефон?", "Unable to start @notes"}, false},
       {"not an archive", false, "AskMidway=1\n", {}, {kFailed}, false},
   };
   for (const Case& c : cases) {
@@ -174,7 +176,18 @@ TEST(OpenPathTest, AsksForOneJarAndReportsTheOutcome) {
                           ".part' '" + started.string() + "'\n");
     fs::permissions(midway, fs::perms::owner_all);
     std::string settings = "[Tallwick]\nLangFile=\n" + c.settings;
-    if (size_t at = settings.find("@midway"); at != std::string::npos) settings.replace(at, 7, midway.string());
+    // A MIDway that is a plain file, not a program.
+    const fs::path notes = games / "notes.txt";
+    WriteFile(notes, "x");
+    auto fill = [&](std::string text) {
+      for (const auto& [mark, path] : {std::pair{std::string("@midway"), midway}, std::pair{std::string("@notes"), notes}}) {
+        if (size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), path.string());
+      }
+      return text;
+    };
+    settings = fill(settings);
+    std::vector<std::string> expected_boxes;
+    for (const std::string& box : c.boxes) expected_boxes.push_back(fill(box));
     ProgramHarness h(settings);
     h.program->Show();
     fs::path jar = games / "game.jar";
@@ -195,12 +208,14 @@ TEST(OpenPathTest, AsksForOneJarAndReportsTheOutcome) {
                   request.filters[1].pattern,
               "Jar files|*.jar|All files|*.*");
     EXPECT_FALSE(request.multiple);
+    EXPECT_TRUE(request.refuse_read_only);
     // The archive component reports a broken archive with boxes of its own first.
     const std::vector<std::string> texts = h.ui.BoxTexts();
-    ASSERT_GE(texts.size(), c.boxes.size());
-    EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<long>(c.boxes.size()), texts.end()), c.boxes);
+    ASSERT_GE(texts.size(), expected_boxes.size());
+    EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<long>(expected_boxes.size()), texts.end()),
+              expected_boxes);
     if (c.sample_game) {
-      EXPECT_EQ(texts.size(), c.boxes.size());
+      EXPECT_EQ(texts.size(), expected_boxes.size());
     }
     const std::string console = ConsoleText(h.frm());
     EXPECT_EQ(console.find("Tallwick 1.5"), std::string::npos) << console;
