@@ -401,16 +401,31 @@ TEST(BusyTest, NothingNewStartsAndNothingIsReleasedUnderAJob) {
 }
 
 TEST(ErrorReportTest, AnErrorLeavingAHandlerIsShownAndTheProgramGoesOn) {
-  ProgramHarness h;
+  TempDir games;
+  const fs::path jar = CopySampleGame(games.path());
+  FakeEngines engines;
+  ProgramHarness h("[Tallwick]\nLangFile=\n", &engines);
+  // Scratch folders below a plain file cannot be made: the job raises.
+  WriteFile(h.dir / "file", "x");
+  h.paths.scratch_root = h.dir / "file" / "temp";
+  h.program = std::make_unique<Program>(h.paths, h.services, &engines);
   h.program->Show();
-  h.frm().Guarded([] { throw std::runtime_error("Cannot open /tmp/x"); });
+  h.dialogs.answers.push_back({jar.string()});
+  Click(h.frm(), "btnJar");
+
   ASSERT_EQ(h.ui.boxes.size(), 1u);
-  EXPECT_EQ(h.ui.boxes[0].kind, MessageKind::kError);
-  EXPECT_EQ(h.ui.boxes[0].title, "Tallwick");
-  EXPECT_EQ(h.ui.boxes[0].text, "Cannot open /tmp/x.");
-  ASSERT_EQ(h.ui.boxes[0].buttons.size(), 1u);
-  EXPECT_EQ(h.ui.boxes[0].buttons[0].caption, "OK");
+  const platform::MessageBoxRequest& box = h.ui.boxes[0];
+  EXPECT_EQ(box.kind, MessageKind::kError);
+  EXPECT_EQ(box.title, "Tallwick");
+  EXPECT_EQ(box.text.rfind(h.paths.scratch_root.string() + ": ", 0), 0u) << box.text;
+  EXPECT_EQ(box.text.back(), '.');
+  ASSERT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.buttons[0].caption, "OK");
+  // The program goes on: the user's file as it was, the window ready for more.
+  EXPECT_EQ(ReadFile(jar), ReadFile(kSampleJar));
   EXPECT_TRUE(h.frm().isVisible());
+  EXPECT_FALSE(h.frm().JobRunning());
+  EXPECT_TRUE(h.frm().Controls().Get("btnJar").isEnabled());
   h.frm().close();
 }
 
