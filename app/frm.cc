@@ -105,16 +105,8 @@ ProgramPaths DefaultProgramPaths() {
   paths.program_folder = platform::ProgramFolder();
   paths.settings_file = config::DefaultSettingsFilePath();
   paths.scratch_root = config::DefaultScratchRoot();
-  paths.language_folders.push_back(paths.program_folder);
-  // An installed program: <prefix>/bin/tallwick with <prefix>/share/tallwick.
-  const fs::path share = (paths.program_folder / ".." / "share" / "tallwick").lexically_normal();
-  if (platform::FolderExists(share) && share != paths.program_folder) paths.language_folders.push_back(share);
-  for (const fs::path& folder : paths.language_folders) {
-    if (platform::FileExists(folder / "english.lng")) {
-      paths.english_lng = folder / "english.lng";
-      break;
-    }
-  }
+  paths.language_folders = config::LanguageFolders(paths.program_folder);
+  paths.english_lng = config::ShippedEnglishLng(paths.language_folders);
   return paths;
 }
 
@@ -242,9 +234,7 @@ void Tfrm::DropFiles(const std::vector<std::string>& paths) {
 }
 
 void Tfrm::LoadSettings() {
-  const platform::IniDocument ini = platform::ReadIniFile(paths_.settings_file);
-  settings_ = config::ReadSettings(ini);
-  settings_.LangFile = config::FirstRunLangFile(ini, config::LocaleFromEnvironment(), paths_.english_lng);
+  settings_ = config::LoadSettingsForRun(paths_.settings_file, config::LocaleFromEnvironment(), paths_.english_lng);
   settings_loaded_ = true;
   ApplyLanguageNow();
 }
