@@ -104,6 +104,7 @@ void TFlatButton::Raise(const MouseEvent& handler, const QMouseEvent& event) {
 bool TFlatButton::event(QEvent* event) {
   // Placing the button on a parent names its caption after the control.
   if (event->type() == QEvent::ParentChange) caption_ = objectName();
+  if (event->type() == QEvent::ToolTip && !show_hint_) return true;
   return QWidget::event(event);
 }
 
@@ -138,13 +139,13 @@ void TFlatButton::paintEvent(QPaintEvent*) {
 
 void TFlatButton::enterEvent(QEnterEvent* event) {
   Reply reply(*this, nullptr);
-  state_.MouseEnter(reply);
+  state_.Handle(TFlatInput::kEnter, reply);
   QWidget::enterEvent(event);
 }
 
 void TFlatButton::leaveEvent(QEvent* event) {
   Reply reply(*this, nullptr);
-  state_.MouseLeave(reply);
+  state_.Handle(TFlatInput::kLeave, reply);
   QWidget::leaveEvent(event);
 }
 
@@ -152,7 +153,7 @@ void TFlatButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   held_ = true;
   Reply reply(*this, event);
-  state_.LeftDown(/*repeat=*/false, reply);
+  state_.Handle(TFlatInput::kLeftDown, reply);
 }
 
 void TFlatButton::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -165,14 +166,16 @@ void TFlatButton::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   held_ = true;
   Reply reply(*this, event);
-  state_.LeftDown(/*repeat=*/true, reply);
+  state_.Handle(TFlatInput::kRepeatDown, reply);
 }
 
 void TFlatButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   held_ = false;
   Reply reply(*this, event);
-  state_.LeftUp(rect().contains(event->position().toPoint()), reply);
+  state_.Handle(rect().contains(event->position().toPoint()) ? TFlatInput::kLeftUpOver
+                                                            : TFlatInput::kLeftUpElsewhere,
+                reply);
 }
 
 void TFlatButton::mouseMoveEvent(QMouseEvent* event) {

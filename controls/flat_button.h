@@ -28,6 +28,8 @@ namespace tallwick {
 //   BorderWidth / SetBorderWidth  1 nested one-pixel ring; redraws
 //   font() / SetFont            Arial 11 px regular; SetFont redraws
 //   FontColor / SetFontColor    RGB 128, 128, 128; normal caption colour
+//   ShowHint / SetShowHint      true; false keeps toolTip() from showing
+//   ParentShowHint / SetParentShowHint  true; stored for the window's use
 // ColorOver, ColorDown and ColorOverCaption only store.
 // Events (sender first): OnMouseDown and OnMouseUp for the left button while
 // Enabled, OnClick while Enabled, OnMouseMove always. Default size 105 x 20.
@@ -65,6 +67,11 @@ class TFlatButton : public QWidget {
   void SetFont(const QFont& font);
   QColor FontColor() const { return font_color_; }
   void SetFontColor(const QColor& color);
+
+  bool ShowHint() const { return show_hint_; }
+  void SetShowHint(bool show) { show_hint_ = show; }
+  bool ParentShowHint() const { return parent_show_hint_; }
+  void SetParentShowHint(bool on) { parent_show_hint_ = on; }
 
   void SetOnMouseDown(MouseEvent handler) { on_mouse_down_ = std::move(handler); }
   void SetOnMouseUp(MouseEvent handler) { on_mouse_up_ = std::move(handler); }
@@ -105,6 +112,8 @@ class TFlatButton : public QWidget {
   TAlignment alignment_ = TAlignment::taLeftJustify;
   int border_width_ = 1;
   QColor font_color_{128, 128, 128};
+  bool show_hint_ = true;
+  bool parent_show_hint_ = true;
   MouseEvent on_mouse_down_;
   MouseEvent on_mouse_up_;
   MouseEvent on_mouse_move_;

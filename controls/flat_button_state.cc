@@ -31,27 +31,34 @@ void TFlatButtonState::ShowNormal(TFlatButtonReply& reply) {
   Show(TFlatLook::kNormal, reply);
 }
 
-void TFlatButtonState::MouseEnter(TFlatButtonReply& reply) {
-  if (!enabled_) return;
-  Show(TFlatLook::kHover, reply);
-}
-
-void TFlatButtonState::MouseLeave(TFlatButtonReply& reply) {
-  Show(TFlatLook::kNormal, reply);
-}
-
-void TFlatButtonState::LeftDown(bool repeat, TFlatButtonReply& reply) {
-  if (!enabled_) return;
-  armed_ = !repeat;
-  reply.RaiseMouseDown();
-  Show(TFlatLook::kPressed, reply);
-}
-
-void TFlatButtonState::LeftUp(bool over, TFlatButtonReply& reply) {
-  if (!enabled_) {
+void TFlatButtonState::Handle(TFlatInput input, TFlatButtonReply& reply) {
+  if (!enabled_ && input != TFlatInput::kLeave) {
     armed_ = false;
     return;
   }
+  switch (input) {
+    case TFlatInput::kEnter:
+      Show(TFlatLook::kHover, reply);
+      break;
+    case TFlatInput::kLeave:
+      Show(TFlatLook::kNormal, reply);
+      break;
+    case TFlatInput::kLeftDown:
+    case TFlatInput::kRepeatDown:
+      armed_ = input == TFlatInput::kLeftDown;
+      reply.RaiseMouseDown();
+      Show(TFlatLook::kPressed, reply);
+      break;
+    case TFlatInput::kLeftUpOver:
+      LeftUp(/*over=*/true, reply);
+      break;
+    case TFlatInput::kLeftUpElsewhere:
+      LeftUp(/*over=*/false, reply);
+      break;
+  }
+}
+
+void TFlatButtonState::LeftUp(bool over, TFlatButtonReply& reply) {
   const bool click = armed_ && over;
   armed_ = false;
   if (click) {

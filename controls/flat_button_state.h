@@ -20,6 +20,11 @@ struct TCaptionOrigin {
 TCaptionOrigin CaptionOrigin(TFlatLook look, TAlignment alignment, int w, int h,
                              int tw, int th);
 
+// The mouse input a flat button reacts to. kRepeatDown is the second press
+// of a double click, which never clicks; the two ups tell whether the cursor
+// is over the button at the release.
+enum class TFlatInput { kEnter, kLeave, kLeftDown, kRepeatDown, kLeftUpOver, kLeftUpElsewhere };
+
 // What the button does in reply to input; the widget implements it with
 // callbacks and a synchronous repaint, tests with a recorder.
 class TFlatButtonReply {
@@ -50,17 +55,15 @@ class TFlatButtonState {
   // A property setter redraws the normal look.
   void ShowNormal(TFlatButtonReply& reply);
 
-  void MouseEnter(TFlatButtonReply& reply);
-  void MouseLeave(TFlatButtonReply& reply);
-  // `repeat` marks the second press of a double click, which never clicks.
-  void LeftDown(bool repeat, TFlatButtonReply& reply);
+  // Reacts to one mouse input. While disabled every input but kLeave is
+  // dropped here, the one place that rule lives.
+  void Handle(TFlatInput input, TFlatButtonReply& reply);
   // The press under way turned out to be the second of a double click.
   void Disarm() { armed_ = false; }
-  // `over` tells whether the cursor is over the button at the release.
-  void LeftUp(bool over, TFlatButtonReply& reply);
 
  private:
   void Show(TFlatLook look, TFlatButtonReply& reply);
+  void LeftUp(bool over, TFlatButtonReply& reply);
 
   bool enabled_ = true;
   TFlatLook look_ = TFlatLook::kNormal;

@@ -16,7 +16,10 @@ void OutlineRect(QPainter& painter, int x0, int y0, int x1, int y1,
 }
 
 QFont ControlFont(bool bold) {
-  QFont font(QStringLiteral("Arial"));
+  QFont font;
+  // Metric-compatible faces first where Arial itself is missing.
+  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("DejaVu Sans")});
   font.setPixelSize(11);
   font.setBold(bold);
   return font;

@@ -18,7 +18,8 @@ void OutlineRect(QPainter& painter, int x0, int y0, int x1, int y1,
                  const QColor& color);
 
 // Arial at a character height of 11 pixels (8 point on the screens these
-// windows were laid out for); fontconfig substitutes a metric-compatible face.
+// windows were laid out for), falling back to Liberation Sans, then DejaVu
+// Sans.
 QFont ControlFont(bool bold = false);
 
 }  // namespace tallwick

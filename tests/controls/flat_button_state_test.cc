@@ -47,12 +47,12 @@ std::string Feed(const std::string& inputs, TFlatButtonState& state) {
   Recorder recorder(state);
   for (char input : inputs) {
     switch (input) {
-      case 'e': state.MouseEnter(recorder); break;
-      case 'l': state.MouseLeave(recorder); break;
-      case 'd': state.LeftDown(false, recorder); break;
-      case 'r': state.LeftDown(true, recorder); break;
-      case 'u': state.LeftUp(true, recorder); break;
-      case 'o': state.LeftUp(false, recorder); break;
+      case 'e': state.Handle(TFlatInput::kEnter, recorder); break;
+      case 'l': state.Handle(TFlatInput::kLeave, recorder); break;
+      case 'd': state.Handle(TFlatInput::kLeftDown, recorder); break;
+      case 'r': state.Handle(TFlatInput::kRepeatDown, recorder); break;
+      case 'u': state.Handle(TFlatInput::kLeftUpOver, recorder); break;
+      case 'o': state.Handle(TFlatInput::kLeftUpElsewhere, recorder); break;
       case 'x': state.SetEnabled(false); break;
     }
   }
@@ -106,8 +106,8 @@ TEST(FlatButtonState, ActionThatDisablesTheButtonEndsTheClick) {
     }
     TFlatButtonState& s_;
   } recorder(state);
-  state.LeftDown(false, recorder);
-  state.LeftUp(true, recorder);
+  state.Handle(TFlatInput::kLeftDown, recorder);
+  state.Handle(TFlatInput::kLeftUpOver, recorder);
   EXPECT_EQ(recorder.trace,
             "OnMouseDown pressed/font normal/font OnClick");
   EXPECT_EQ(state.Look(), TFlatLook::kNormal);

@@ -51,6 +51,10 @@ class FlatButtonTest : public testing::Test {
     });
     host_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));
+    // The cursor may rest where the button now shows: pass it over and off.
+    QTest::mouseMove(button_, QPoint(20, 8));
+    QTest::mouseMove(&host_, QPoint(200, 50));
+    trace_.clear();
   }
 
   void Add(const std::string& item) {
@@ -104,6 +108,8 @@ TEST_F(FlatButtonTest, Defaults) {
   EXPECT_EQ(button_->font().pixelSize(), 11);
   EXPECT_FALSE(button_->font().bold());
   EXPECT_EQ(button_->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(button_->ShowHint());
+  EXPECT_TRUE(button_->ParentShowHint());
 }
 
 TEST_F(FlatButtonTest, CaptionFollowsTheNameOnEveryNewParent) {
