@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/control_access.h"
 #include "app/frm_about.h"
 #include "app/frm_batch.h"
 #include "app/frm_options.h"
+#include "controls/fade_animator.h"
 #include "config/frm_lang.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
@@ -139,6 +141,8 @@ Tfrm::Tfrm(const ProgramPaths& paths, AppServices& services, EngineControl* engi
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setAcceptDrops(true);
   Console().setFocus();
+  FadeAnimator_ = &AddFadeAnimator(*this);
+  installEventFilter(this);
 
   console_ = std::make_unique<MemConsole>(Console());
   batch_gauge_ = std::make_unique<BatchGauge>();
@@ -152,8 +156,7 @@ Tfrm::Tfrm(const ProgramPaths& paths, AppServices& services, EngineControl* engi
       {"btnLang", &Tfrm::btnLangClick},       {"btnAbout", &Tfrm::btnAboutClick}, {"btnExit", &Tfrm::btnExitClick},
   };
   for (const auto& [name, action] : actions) {
-    auto* button = dynamic_cast<QAbstractButton*>(&controls_.Get(name));
-    QObject::connect(button, &QAbstractButton::clicked, this, [this, action] { Guarded([&] { (this->*action)(); }); });
+    OnClick(controls_.Get(name), [this, action] { Guarded([&] { (this->*action)(); }); });
   }
 }
 
@@ -175,6 +178,8 @@ bool Tfrm::CheckEngines() {
   const std::string text = MissingEnginesText(texts_, unzip_missing, zip_missing);
   if (text.empty()) return true;
   ShowError(services_.ui, text);
+  // The window stays transparent and never fades in.
+  FadeAnimator_->SetActive(false);
   return false;
 }
 
@@ -305,21 +310,39 @@ void Tfrm::showEvent(QShowEvent* event) {
   if (!settings_loaded_) Guarded([this] { LoadSettings(); });
 }
 
+bool Tfrm::eventFilter(QObject* watched, QEvent* event) {
+  // Installed after the fade animator, so it sees a close first: a close
+  // under a job waits without fading, any other writes the settings and
+  // releases the engines before the window fades out.
+  if (watched == this && event->type() == QEvent::Close) {
+    if (JobRunning()) {
+      close_pending_ = true;
+      event->ignore();
+      return true;
+    }
+    Shutdown();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Tfrm::Shutdown() {
+  if (closed_) return;
+  SaveSettings();
+  if (engines_loaded_) {
+    engines_->UnloadUnzipEngine();
+    engines_->UnloadZipEngine();
+    engines_loaded_ = false;
+  }
+  closed_ = true;
+}
+
 void Tfrm::closeEvent(QCloseEvent* event) {
   if (JobRunning()) {
     close_pending_ = true;
     event->ignore();
     return;
   }
-  if (!closed_) {
-    SaveSettings();
-    if (engines_loaded_) {
-      engines_->UnloadUnzipEngine();
-      engines_->UnloadZipEngine();
-      engines_loaded_ = false;
-    }
-    closed_ = true;
-  }
+  Shutdown();
   event->accept();
 }
 

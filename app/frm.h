@@ -130,6 +130,7 @@ class Tfrm : public QWidget, public config::CaptionSink, public JobHost {
   const config::TLangTexts& Texts() const { return texts_; }
   const ProgramPaths& Paths() const { return paths_; }
   const BuiltWindow& Controls() const { return controls_; }
+  TFadeAnimator& FadeAnimator() const { return *FadeAnimator_; }
   QPlainTextEdit& Console() const;
   // True once the close has run (settings written, engines released).
   bool Closed() const { return closed_; }
@@ -137,6 +138,7 @@ class Tfrm : public QWidget, public config::CaptionSink, public JobHost {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -151,6 +153,8 @@ class Tfrm : public QWidget, public config::CaptionSink, public JobHost {
   // happens when it ends.
   bool RunJob(const std::filesystem::path& jar, bool interactive, patch::Gauge* gauge);
   void UpdateBusyState();
+  // The close: settings written, engines released. Runs once.
+  void Shutdown();
   void ApplyLanguageNow();
 
   ProgramPaths paths_;
@@ -166,6 +170,7 @@ class Tfrm : public QWidget, public config::CaptionSink, public JobHost {
   std::unique_ptr<Launcher> launcher_;
   std::unique_ptr<patch::PatchJob> job_;
   BuiltWindow controls_;
+  TFadeAnimator* FadeAnimator_ = nullptr;
 
   TfrmAbout* about_ = nullptr;
   TfrmOptions* options_ = nullptr;

@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "config/lang_texts.h"
+#include "controls/fade_animator.h"
+#include "controls/flat_button.h"
 #include "controls/gradient_gauge.h"
 
 namespace tallwick::app {
@@ -57,15 +59,10 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::kOutline:
       return new Shape(spec.kind, parent);
     case ControlKind::kFlatButton: {
-      auto* button = new QPushButton(text, parent);
-      button->setFlat(true);
-      button->setFocusPolicy(Qt::NoFocus);
-      button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;"
-                                           "text-align:%3;padding-left:4px;}"
-                                           "QPushButton:hover,QPushButton:pressed{background:%2;color:%4;}")
-                                .arg(Rgba(kPanelColor), Rgba(kAccentColor),
-                                     spec.align == TextAlign::kCentered ? "center" : "left",
-                                     Rgba(kHoverTextColor)));
+      auto* button = new TFlatButton(parent, ToQString(spec.name));
+      button->ApplyProgramLook(spec.font == FontRole::kBold);
+      button->SetAlignment(spec.align == TextAlign::kCentered ? TAlignment::taCenter : TAlignment::taLeftJustify);
+      button->SetCaption(text);
       return button;
     }
     case ControlKind::kLabel: {
@@ -197,7 +194,9 @@ BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec) {
 
 void SetControlText(QWidget& control, std::string_view text) {
   const QString value = ToQString(text);
-  if (auto* button = dynamic_cast<QAbstractButton*>(&control)) {
+  if (auto* flat = dynamic_cast<TFlatButton*>(&control)) {
+    flat->SetCaption(value);
+  } else if (auto* button = dynamic_cast<QAbstractButton*>(&control)) {
     button->setText(value);
   } else if (auto* label = dynamic_cast<QLabel*>(&control)) {
     label->setText(value);
@@ -213,12 +212,21 @@ void SetControlText(QWidget& control, std::string_view text) {
 }
 
 std::string ControlText(const QWidget& control) {
+  if (auto* flat = dynamic_cast<const TFlatButton*>(&control)) return ToStdString(flat->Caption());
   if (auto* button = dynamic_cast<const QAbstractButton*>(&control)) return ToStdString(button->text());
   if (auto* label = dynamic_cast<const QLabel*>(&control)) return ToStdString(label->text());
   if (auto* console = dynamic_cast<const QPlainTextEdit*>(&control)) return ToStdString(console->toPlainText());
   if (auto* edit = dynamic_cast<const QLineEdit*>(&control)) return ToStdString(edit->text());
   if (auto* gauge = dynamic_cast<const TGradientGauge*>(&control)) return ToStdString(gauge->Text());
   return ToStdString(control.windowTitle());
+}
+
+TFadeAnimator& AddFadeAnimator(QWidget& window) {
+  auto* animator = new TFadeAnimator(&window);
+  animator->setObjectName(QStringLiteral("FadeAnimator"));
+  animator->SetDeltaAlpha(kFadeDeltaAlpha);
+  animator->SetActive(true);
+  return *animator;
 }
 
 }  // namespace tallwick::app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 #include <QColor>
 #include <QFont>
 #include <QWidget>
+
+namespace tallwick {
+class TFadeAnimator;
+}
 
 namespace tallwick::app {
 
@@ -123,6 +128,11 @@ BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec);
 void SetControlText(QWidget& control, std::string_view text);
 // The caption of any widget BuildWindow makes.
 std::string ControlText(const QWidget& control);
+
+// Every window fades in on activation and out when hidden, ten steps of
+// opacity a frame. The window owns the animator.
+inline constexpr int kFadeDeltaAlpha = 10;
+TFadeAnimator& AddFadeAnimator(QWidget& window);
 
 inline QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "app/app_services.h"
+#include "app/control_access.h"
 #include "config/lang_texts.h"
 
 namespace tallwick::config {
@@ -16,13 +17,13 @@ TfrmLang::TfrmLang(std::vector<fs::path> folders, platform::UserInterface& ui, Q
   controls_ = app::BuildWindow(*this, kFrmLangSpec);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   controls_.As<QListWidget>("lbLang").setUniformItemSizes(true);
+  app::AddFadeAnimator(*this);
   fSe_.SetSearchOptions({okLookForReadOnlyFile, okLookForHiddenFile, okLookForSystemFile, okLookForArchiveFile,
                          okLookForAnyFile});
   fSe_.SetFileNames({"*.lng"});
   fSe_.OnFileFound = [this](TFileFinder& sender, const TFileInfo& file) { fSeFileFound(sender, file); };
   auto connect_button = [this](const char* name, void (TfrmLang::*action)()) {
-    QObject::connect(&controls_.As<QAbstractButton>(name), &QAbstractButton::clicked, this,
-                     [this, action] { (this->*action)(); });
+    app::OnClick(controls_.Get(name), [this, action] { (this->*action)(); });
   };
   connect_button("btnOk", &TfrmLang::btnOkClick);
   connect_button("btnCancel", &TfrmLang::btnCancelClick);

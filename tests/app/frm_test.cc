@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "config/frm_lang.h"
+#include "controls/fade_animator.h"
 #include "tests/app/support/program_harness.h"
 
 namespace tallwick::app {
@@ -91,6 +92,7 @@ TEST(StartTest, MissingEngineShowsTheNamesAndNothingElse) {
         EXPECT_EQ(h.ui.boxes[0].text, "Не найдены файлы, необходимые для работы программы:" + c.list);
       }
       EXPECT_FALSE(h.frm().isVisible());
+      EXPECT_EQ(h.frm().FadeAnimator().Active(), c.list.empty());
       EXPECT_FALSE(fs::exists(settings_file));
     }
     EXPECT_FALSE(fs::exists(settings_file));
@@ -106,6 +108,8 @@ TEST(StartTest, WindowsAreMadeAndTheFirstShowLoadsTheSettings) {
   h.program->Show();
   EXPECT_TRUE(h.frm().isVisible());
   EXPECT_EQ(h.frm().size(), QSize(617, 194));
+  EXPECT_TRUE(h.frm().FadeAnimator().Active());
+  EXPECT_EQ(h.frm().FadeAnimator().DeltaAlpha(), 10);
   EXPECT_EQ(h.frm().Settings().ResW, 176);
   EXPECT_FALSE(h.frm().Settings().ConfirmDrop);
   EXPECT_EQ(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == &h.frm().Console(), true);
