@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "controls/fade_animator.h"
 #include "controls/flat_button.h"
 
 namespace tallwick::app {
@@ -38,12 +37,6 @@ void SetChecked(QWidget& control, bool checked) {
     return;
   }
   WrongKind(control, "a check box");
-}
-
-void AddFade(QWidget& window) {
-  auto* fade = new TFadeAnimator(&window);
-  fade->SetDeltaAlpha(10);
-  fade->SetActive(true);
 }
 
 }  // namespace tallwick::app

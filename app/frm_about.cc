@@ -10,7 +10,7 @@ TfrmAbout::TfrmAbout(AppServices& services, QWidget* parent) : QDialog(parent), 
   controls_ = BuildWindow(*this, kFrmAboutSpec);
   // A dialog closed only by its own button: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-  AddFade(*this);
+  AddFadeAnimator(*this);
   for (const char* name : {"lblCompany", "lblTallwick"}) {
     QWidget& label = controls_.Get(name);
     QFont font = label.font();

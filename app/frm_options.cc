@@ -33,7 +33,7 @@ TfrmOptions::TfrmOptions(config::TAppSettings& settings, const config::TLangText
   // A dialog closed only by its own buttons: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   setToolTipDuration(0);
-  AddFade(*this);
+  AddFadeAnimator(*this);
   for (const auto& [name, widget] : controls_.Controls()) {
     if (auto* label = dynamic_cast<QLabel*>(widget)) {
       label->setText(ToQString(LabelCaption(ToStdString(label->text()))));
