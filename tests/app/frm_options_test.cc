@@ -223,6 +223,22 @@ TEST_F(FrmOptionsTest, EditsAreBoldAndLimitedToThreeCharacters) {
   }
 }
 
+TEST_F(FrmOptionsTest, CaptionsFollowTheLanguage) {
+  using config::LangKey;
+  texts_.Set(LangKey::kOptionsOptionsCaption, "Options");
+  texts_.Set(LangKey::kOptionsBackupJar, "Back up the jar");
+  texts_.Set(LangKey::kOptionsDragDrop, "Drag&&Drop");
+  texts_.Set(LangKey::kOptionsWidth, "Width:");
+  texts_.Set(LangKey::kGeneralOk, "OK");
+  config::PushCaptions(texts_, dialog_);
+  EXPECT_EQ(dialog_.windowTitle(), "Options");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("cbBackup")), "Back up the jar");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("lblOptsDragDrop")), "Drag&Drop");  // one ampersand shown
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("lblCanvasW")), "Width:");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("btnOk")), "OK");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("btnRes128x116")), "128x116");
+}
+
 TEST_F(FrmOptionsTest, TableIsSound) { EXPECT_EQ(CheckWindowSpec(kFrmOptionsSpec), std::vector<std::string>{}); }
 
 QColor Pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
