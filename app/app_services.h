@@ -17,13 +17,18 @@ namespace tallwick::app {
 struct FileFilter {
   std::string name;     // "Jar files"
   std::string pattern;  // "*.jar"
+  // Also lists every file the user may execute: on this platform programs
+  // rarely carry an extension.
+  bool executables = false;
 };
 
 struct OpenFileRequest {
   std::string title;
   std::vector<FileFilter> filters;  // the first is selected
   bool multiple = false;
-  std::filesystem::path folder;  // where the dialog opens; empty: the dialog's choice
+  // Where the dialog opens; empty: the dialog's choice. A path that is not a
+  // folder opens its parent folder with that name proposed.
+  std::filesystem::path folder;
   // A file the user may not write is not accepted (the job rewrites it).
   bool refuse_read_only = false;
 };

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "controls/fade_animator.h"
 #include "controls/flat_button.h"
+#include "controls/glyph_check_box.h"
 
 namespace tallwick::app {
 
@@ -20,6 +20,8 @@ namespace {
 void OnClick(QWidget& control, std::function<void()> handler) {
   if (auto* flat = dynamic_cast<TFlatButton*>(&control)) {
     flat->SetOnClick([handler = std::move(handler)](TFlatButton*) { handler(); });
+  } else if (auto* box = dynamic_cast<TGlyphCheckBox*>(&control)) {
+    box->SetOnClick([handler = std::move(handler)](TGlyphCheckBox*) { handler(); });
   } else if (auto* button = dynamic_cast<QAbstractButton*>(&control)) {
     QObject::connect(button, &QAbstractButton::clicked, button, [handler = std::move(handler)] { handler(); });
   } else {
@@ -28,22 +30,21 @@ void OnClick(QWidget& control, std::function<void()> handler) {
 }
 
 bool IsChecked(const QWidget& control) {
+  if (auto* box = dynamic_cast<const TGlyphCheckBox*>(&control)) return box->Checked();
   if (auto* button = dynamic_cast<const QAbstractButton*>(&control)) return button->isChecked();
   WrongKind(control, "a check box");
 }
 
 void SetChecked(QWidget& control, bool checked) {
+  if (auto* box = dynamic_cast<TGlyphCheckBox*>(&control)) {
+    box->SetChecked(checked);
+    return;
+  }
   if (auto* button = dynamic_cast<QAbstractButton*>(&control)) {
     button->setChecked(checked);
     return;
   }
   WrongKind(control, "a check box");
-}
-
-void AddFade(QWidget& window) {
-  auto* fade = new TFadeAnimator(&window);
-  fade->SetDeltaAlpha(10);
-  fade->SetActive(true);
 }
 
 }  // namespace tallwick::app

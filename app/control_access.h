@@ -14,7 +14,4 @@ bool IsChecked(const QWidget& control);
 // Sets the state from code; raises no click.
 void SetChecked(QWidget& control, bool checked);
 
-// Gives a dialog the windows' fade in and out.
-void AddFade(QWidget& window);
-
 }  // namespace tallwick::app

@@ -3,6 +3,7 @@
 // Its texts are fixed; the language files do not reach it.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include <QDialog>
@@ -39,7 +40,8 @@ inline constexpr int kAboutTitlePixelSize = 13;
 
 class TfrmAbout : public QDialog {
  public:
-  TfrmAbout(AppServices& services, QWidget* parent = nullptr);
+  // The links hand their addresses to `opener`; null: the desktop's.
+  TfrmAbout(AppServices& services, QWidget* parent = nullptr, std::shared_ptr<TAddressOpener> opener = nullptr);
 
   // Shows the dialog modally; returns when it is closed.
   void ShowModal();

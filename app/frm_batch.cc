@@ -35,7 +35,7 @@ TfrmBatch::TfrmBatch(const config::TAppSettings& settings, const config::TLangTe
   controls_ = BuildWindow(*this, kFrmBatchSpec);
   // A dialog closed only by its own buttons: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-  AddFade(*this);
+  AddFadeAnimator(*this);
   QListWidget& list = List();
   list.setUniformItemSizes(true);
   list.setStyleSheet(list.styleSheet() +

@@ -33,7 +33,7 @@ TfrmOptions::TfrmOptions(config::TAppSettings& settings, const config::TLangText
   // A dialog closed only by its own buttons: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   setToolTipDuration(0);
-  AddFade(*this);
+  AddFadeAnimator(*this);
   for (const auto& [name, widget] : controls_.Controls()) {
     if (auto* label = dynamic_cast<QLabel*>(widget)) {
       label->setText(ToQString(LabelCaption(ToStdString(label->text()))));
@@ -129,9 +129,11 @@ void TfrmOptions::btnRes128x128Click() {
 }
 
 void TfrmOptions::btnMidwayClick() {
-  // Proposing the current path opens the dialog on it, with it selected.
+  // The dialog opens on the current path, proposing it. A Windows MIDway
+  // runs through wine; a native one has no extension, so the programs entry
+  // also lists every executable file.
   OpenFileRequest request{"MIDway...",
-                          {{"MIDway.exe", "midway*.exe"}, {"Все программы", "*.exe"}, {"Все файлы", "*.*"}},
+                          {{"MIDway.exe", "midway*.exe"}, {"Все программы", "*.exe", true}, {"Все файлы", "*.*"}},
                           false,
                           midway_path_};
   std::vector<std::string> chosen = services_.file_dialogs.OpenFiles(request);

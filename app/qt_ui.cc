@@ -1,6 +1,7 @@
 #include "app/qt_ui.h"
 
 #include <QAbstractButton>
+#include <filesystem>
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/executables_filter.h"
 #include "app/window_look.h"
 
 namespace tallwick::app {
@@ -94,11 +96,20 @@ std::vector<std::string> QtFileDialogs::OpenFiles(const OpenFileRequest& request
   QStringList filters;
   for (const FileFilter& f : request.filters) filters << ToQString(f.name + " (" + f.pattern + ")");
   dialog.setNameFilters(filters);
+  ExecutablesFilter::Install(dialog, request.filters);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name that does not exist still goes to the job; read-only files are refused.
   dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::ReadOnly, false);
-  if (!request.folder.empty()) dialog.setDirectory(ToQString(request.folder.string()));
+  if (!request.folder.empty()) {
+    std::error_code error;
+    if (std::filesystem::is_directory(request.folder, error)) {
+      dialog.setDirectory(ToQString(request.folder.string()));
+    } else {
+      if (request.folder.has_parent_path()) dialog.setDirectory(ToQString(request.folder.parent_path().string()));
+      dialog.selectFile(ToQString(request.folder.string()));
+    }
+  }
   dialog.setSizeGripEnabled(true);
   while (dialog.exec() == QDialog::Accepted) {
     std::vector<std::string> files;

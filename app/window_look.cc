@@ -14,7 +14,9 @@
 #include "config/lang_texts.h"
 #include "controls/fade_animator.h"
 #include "controls/flat_button.h"
+#include "controls/glyph_check_box.h"
 #include "controls/gradient_gauge.h"
+#include "controls/link_label.h"
 
 namespace tallwick::app {
 
@@ -51,7 +53,7 @@ class Shape : public QWidget {
 
 QString Rgba(Rgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(c.r).arg(c.g).arg(c.b); }
 
-QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
+QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const std::shared_ptr<TAddressOpener>& opener) {
   const QString text = ToQString(InitialText(spec));
   switch (spec.kind) {
     case ControlKind::kPanel:
@@ -96,16 +98,32 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
       edit->setStyleSheet(QStringLiteral("QLineEdit{background:%1;}").arg(Rgba(kPanelColor)));
       return edit;
     }
-    case ControlKind::kCheckBox:
-      return new QCheckBox(text, parent);
+    case ControlKind::kCheckBox: {
+      auto* box = new TGlyphCheckBox(parent);
+      box->ApplyProgramLook();
+      box->SetFontColor(Qt::black);  // captions in the window's black text
+      box->SetCaption(text);
+      return box;
+    }
     case ControlKind::kGauge: {
       auto* gauge = new TGradientGauge(parent);
       gauge->ApplyProgramLook();
       gauge->SetText(text);
       return gauge;
     }
-    case ControlKind::kLinkLabel:
-      return new QLabel(text, parent);
+    case ControlKind::kLinkLabel: {
+      auto* link = new TLinkLabel(parent, opener);
+      // The same colour under the mouse: the link does not change colour.
+      link->SetFocusColor(ToQColor(kLinkColor));
+      link->SetFontColor(ToQColor(kLinkColor));
+      link->SetLink(text);
+      link->setText(text);
+      // The label sets a font of its own; the table's font holds, underlined.
+      QFont font = WindowFont(spec.font);
+      font.setUnderline(true);
+      link->setFont(font);
+      return link;
+    }
   }
   throw std::logic_error("unknown control kind");
 }
@@ -166,7 +184,7 @@ void BuiltWindow::SetText(std::string_view name, std::string_view text) const {
   SetControlText(Get(name), text);
 }
 
-BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec) {
+BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec, std::shared_ptr<TAddressOpener> opener) {
   window.setObjectName(ToQString(spec.class_name));
   window.setWindowTitle(ToQString(spec.title));
   window.setFont(WindowFont(spec.font));
@@ -179,7 +197,7 @@ BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec) {
 
   BuiltWindow built;
   for (const ControlSpec& c : spec.controls) {
-    QWidget* widget = MakeControl(c, &window);
+    QWidget* widget = MakeControl(c, &window, opener);
     widget->setObjectName(ToQString(c.name));
     if (c.font != spec.font) widget->setFont(WindowFont(c.font));
     if (c.rect.width > 0 && c.rect.height > 0) {
@@ -196,6 +214,8 @@ void SetControlText(QWidget& control, std::string_view text) {
   const QString value = ToQString(text);
   if (auto* flat = dynamic_cast<TFlatButton*>(&control)) {
     flat->SetCaption(value);
+  } else if (auto* box = dynamic_cast<TGlyphCheckBox*>(&control)) {
+    box->SetCaption(value);
   } else if (auto* button = dynamic_cast<QAbstractButton*>(&control)) {
     button->setText(value);
   } else if (auto* label = dynamic_cast<QLabel*>(&control)) {
@@ -213,6 +233,7 @@ void SetControlText(QWidget& control, std::string_view text) {
 
 std::string ControlText(const QWidget& control) {
   if (auto* flat = dynamic_cast<const TFlatButton*>(&control)) return ToStdString(flat->Caption());
+  if (auto* box = dynamic_cast<const TGlyphCheckBox*>(&control)) return ToStdString(box->Caption());
   if (auto* button = dynamic_cast<const QAbstractButton*>(&control)) return ToStdString(button->text());
   if (auto* label = dynamic_cast<const QLabel*>(&control)) return ToStdString(label->text());
   if (auto* console = dynamic_cast<const QPlainTextEdit*>(&control)) return ToStdString(console->toPlainText());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 namespace tallwick {
+class TAddressOpener;
 class TFadeAnimator;
 }
 
@@ -115,14 +117,17 @@ class BuiltWindow {
   const std::vector<std::pair<std::string, QWidget*>>& Controls() const { return controls_; }
 
  private:
-  friend BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec);
+  friend BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec,
+                                 std::shared_ptr<TAddressOpener> opener);
   std::vector<std::pair<std::string, QWidget*>> controls_;
 };
 
 // Gives `window` the shared look (background, font, fixed client size, title)
 // and creates every control of `spec` as its child, in table order (earlier
 // controls lie below later ones).
-BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec);
+// Link labels hand their addresses to `opener`; null: the desktop's.
+BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec,
+                        std::shared_ptr<TAddressOpener> opener = nullptr);
 
 // Sets the caption of any widget BuildWindow makes.
 void SetControlText(QWidget& control, std::string_view text);

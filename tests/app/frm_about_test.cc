@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/link_label.h"
 #include "tests/app/support/fake_dialogs.h"
 #include "tests/support/recording_ui.h"
 
@@ -90,6 +91,60 @@ TEST_F(FrmAboutTest, PanelAndButtonWhereTheTablePutsThem) {
   EXPECT_LT(right_of("lblAuthor"), 94);
   EXPECT_LE(right_of("lblEmail"), 288);
   EXPECT_LE(right_of("lblSiteLink"), 288);
+}
+
+}  // namespace
+}  // namespace tallwick::app
+
+namespace tallwick::app {
+namespace {
+
+class RecordingOpener : public TAddressOpener {
+ public:
+  int OpenAddress(const std::string& address) override {
+    addresses.push_back(address);
+    return code;
+  }
+  std::vector<std::string> addresses;
+  int code = 0;
+};
+
+TEST(FrmAboutLinksTest, LinksHandTheirAddressesToThePlatform) {
+  testing::RecordingUi ui;
+  testing::FakeFileDialogs file_dialogs;
+  AppServices services{ui, file_dialogs};
+  auto opener = std::make_shared<RecordingOpener>();
+  TfrmAbout dialog(services, nullptr, opener);
+  struct Case {
+    const char* label;
+    Qt::MouseButton button;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"lblEmail", Qt::LeftButton, "mailto:" + std::string(kAboutEmail)},
+      {"lblSiteLink", Qt::LeftButton, "http://" + std::string(kAboutHost)},
+      {"lblSiteLink", Qt::RightButton, "http://" + std::string(kAboutHost)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    opener->addresses.clear();
+    QWidget& link = dialog.Controls().Get(c.label);
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(link.font().underline());
+    EXPECT_EQ(link.palette().color(QPalette::WindowText), ToQColor(kLinkColor));
+    QTest::mousePress(&link, c.button, {}, link.rect().center());
+    QTest::mouseRelease(&link, c.button, {}, link.rect().center());
+    EXPECT_EQ(opener->addresses, std::vector<std::string>{c.address});
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+
+  // A refusal is reported in the general error box.
+  opener->code = 2;
+  QWidget& site = dialog.Controls().Get("lblSiteLink");
+  QTest::mousePress(&site, Qt::LeftButton, {}, site.rect().center());
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].title, "Tallwick");
+  EXPECT_EQ(ui.boxes[0].text, "ShellExecute \"" + std::string(kAboutHost) + "\" Failed with Error: 2.");
 }
 
 }  // namespace

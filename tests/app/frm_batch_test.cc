@@ -256,6 +256,46 @@ TEST_F(FrmBatchTest, DropsTakeExistingJarFiles) {
   }
 }
 
+TEST_F(FrmBatchTest, CaptionsFollowTheLanguage) {
+  using config::LangKey;
+  const std::pair<LangKey, const char*> english[] = {
+      {LangKey::kBatchBatchProcessCaption, "Batch processing"}, {LangKey::kBatchAddFiles, "Add files"},
+      {LangKey::kBatchFile, "File"},   {LangKey::kBatchBatch, "Batch"},  {LangKey::kGeneralClose, "Close"},
+      {LangKey::kGeneralStop, "Stop"}, {LangKey::kBatchStart, "Start"},
+  };
+  for (const auto& [key, text] : english) texts_.Set(key, text);
+  config::PushCaptions(texts_, window_);
+  EXPECT_EQ(window_.windowTitle(), "Batch processing");
+  EXPECT_EQ(Caption("btnAdd"), "Add files");
+  EXPECT_EQ(Caption("btnStart"), "Start");
+  EXPECT_EQ(Caption("btnCancel"), "Close");
+  EXPECT_EQ(Shown("gFile"), "File");
+  std::vector<std::string> seen;
+  jobs_.on_job = [&](const std::string&) { seen.push_back(Caption("btnCancel")); };
+  ui_.on_pump = [&] { seen.push_back(Shown("gBatch")); };
+  RunModal([&] {
+    AddFiles(Paths(3));
+    Click("btnStart");
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"Stop", "Batch: 33%", "Stop", "Batch: 67%", "Stop", "Batch: 100%"}));
+  EXPECT_EQ(Caption("btnCancel"), "Close");
+}
+
+TEST_F(FrmBatchTest, EscapeStopsARunAndClosesAnIdleWindow) {
+  jobs_.on_job = [&](const std::string& path) {
+    if (path == Paths(3)[0]) QTest::keyClick(&window_, Qt::Key_Escape);
+  };
+  bool visible_after_stop = false;
+  EXPECT_TRUE(RunModal([&] {
+    AddFiles(Paths(3));
+    Click("btnStart");
+    visible_after_stop = window_.isVisible();
+    QTest::keyClick(&window_, Qt::Key_Escape);
+  }));
+  EXPECT_TRUE(visible_after_stop);
+  EXPECT_EQ(jobs_.patched, std::vector<std::string>{Paths(3)[0]});
+}
+
 TEST_F(FrmBatchTest, TableIsSound) { EXPECT_EQ(CheckWindowSpec(kFrmBatchSpec), std::vector<std::string>{}); }
 
 TEST_F(FrmBatchTest, PanelsGaugeFramesAndButtonsWhereTheTablePutsThem) {

@@ -1,6 +1,7 @@
 #include "app/frm_options.h"
 
 #include "app/control_access.h"
+#include "app/executables_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,14 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <functional>
+#include <set>
 
 #include "tests/app/support/fake_dialogs.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/temp_dir.h"
 
 namespace tallwick::app {
 namespace {
@@ -173,8 +178,12 @@ TEST_F(FrmOptionsTest, MidwaySelection) {
   ASSERT_EQ(request.filters.size(), 3u);
   EXPECT_EQ(request.filters[0].name, "MIDway.exe");
   EXPECT_EQ(request.filters[0].pattern, "midway*.exe");
+  EXPECT_FALSE(request.filters[0].executables);
   EXPECT_EQ(request.filters[1].name, "Все программы");
+  EXPECT_EQ(request.filters[1].pattern, "*.exe");
+  EXPECT_TRUE(request.filters[1].executables);
   EXPECT_EQ(request.filters[2].name, "Все файлы");
+  EXPECT_EQ(request.filters[2].pattern, "*.*");
 
   // Cancelling the file dialog keeps the path; OK stores a chosen one.
   file_dialogs_.answers.push_back({});
@@ -212,6 +221,22 @@ TEST_F(FrmOptionsTest, EditsAreBoldAndLimitedToThreeCharacters) {
     EXPECT_EQ(Edit(name).maxLength(), 3);
     EXPECT_FALSE(Edit(name).hasFrame());
   }
+}
+
+TEST_F(FrmOptionsTest, CaptionsFollowTheLanguage) {
+  using config::LangKey;
+  texts_.Set(LangKey::kOptionsOptionsCaption, "Options");
+  texts_.Set(LangKey::kOptionsBackupJar, "Back up the jar");
+  texts_.Set(LangKey::kOptionsDragDrop, "Drag&&Drop");
+  texts_.Set(LangKey::kOptionsWidth, "Width:");
+  texts_.Set(LangKey::kGeneralOk, "OK");
+  config::PushCaptions(texts_, dialog_);
+  EXPECT_EQ(dialog_.windowTitle(), "Options");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("cbBackup")), "Back up the jar");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("lblOptsDragDrop")), "Drag&Drop");  // one ampersand shown
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("lblCanvasW")), "Width:");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("btnOk")), "OK");
+  EXPECT_EQ(ControlText(dialog_.Controls().Get("btnRes128x116")), "128x116");
 }
 
 TEST_F(FrmOptionsTest, TableIsSound) { EXPECT_EQ(CheckWindowSpec(kFrmOptionsSpec), std::vector<std::string>{}); }
@@ -252,6 +277,55 @@ TEST_F(FrmOptionsTest, PanelsLinesAndButtonsWhereTheTablePutsThem) {
   // The edits sit on the panel fill, above their accent line.
   EXPECT_EQ(Pixel(image, 356, 122), panel);
   EXPECT_EQ(Pixel(image, 356, 123), accent);
+}
+
+}  // namespace
+}  // namespace tallwick::app
+
+namespace tallwick::app {
+namespace {
+
+TEST(ExecutablesFilterTest, ProgramsEntryListsExeFilesAndExecutables) {
+  struct Case {
+    const char* name;
+    bool folder;
+    bool executable;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"MIDway.exe", false, false, true}, {"midway.EXE", false, false, true}, {"midway", false, true, true},
+      {"notes.txt", false, false, false}, {"bin", true, false, true},         {"run.sh", false, true, true},
+      {"exe", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ListsAsProgram(c.name, c.folder, c.executable, "*.exe"), c.listed);
+  }
+}
+
+TEST(ExecutablesFilterTest, DialogListsExecutablesUnderTheProgramsEntry) {
+  testing::TempDir dir;
+  for (const char* name : {"MIDway.exe", "midway", "notes.txt"}) testing::WriteFile(dir / name, "x");
+  std::filesystem::permissions(dir / "midway", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  QFileDialog dialog;
+  dialog.setNameFilters({"MIDway.exe (midway*.exe)", "Все программы (*.exe)", "Все файлы (*.*)"});
+  ExecutablesFilter::Install(dialog, {{"MIDway.exe", "midway*.exe"}, {"Все программы", "*.exe", true},
+                                      {"Все файлы", "*.*"}});
+  dialog.setDirectory(QString::fromStdString(dir.path().string()));
+  auto listed = [&] {
+    auto* proxy = dialog.proxyModel();
+    auto* model = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    const QModelIndex root = proxy->mapFromSource(model->index(QString::fromStdString(dir.path().string())));
+    std::set<std::string> names;
+    for (int i = 0; i < proxy->rowCount(root); ++i) {
+      names.insert(proxy->index(i, 0, root).data().toString().toStdString());
+    }
+    return names;
+  };
+  dialog.selectNameFilter("Все программы (*)");
+  emit dialog.filterSelected("Все программы (*)");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed().size() == 2; }, 5000));
+  EXPECT_EQ(listed(), (std::set<std::string>{"MIDway.exe", "midway"}));
 }
 
 }  // namespace
