@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/program.h"
 #include "config/frm_lang.h"
 #include "controls/fade_animator.h"
 #include "tests/app/support/program_harness.h"
@@ -427,6 +428,27 @@ TEST(ErrorReportTest, AnErrorLeavingAHandlerIsShownAndTheProgramGoesOn) {
   EXPECT_FALSE(h.frm().JobRunning());
   EXPECT_TRUE(h.frm().Controls().Get("btnJar").isEnabled());
   h.frm().close();
+}
+
+TEST(ErrorReportTest, AnErrorEscapingAnyEventReachesTheReport) {
+  // A widget whose event handling fails, as a faulty paint or input handler would.
+  class Failing : public QWidget {
+   protected:
+    bool event(QEvent* event) override {
+      if (event->type() == QEvent::User) throw std::runtime_error("Index out of range");
+      return QWidget::event(event);
+    }
+  };
+  testing::RecordingUi ui;
+  auto& app = dynamic_cast<TApplication&>(*QCoreApplication::instance());
+  app.SetUi(&ui);
+  Failing widget;
+  QEvent event(QEvent::User);
+  EXPECT_FALSE(QApplication::sendEvent(&widget, &event));
+  app.SetUi(nullptr);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].title, "Tallwick");
+  EXPECT_EQ(ui.boxes[0].text, "Index out of range.");
 }
 
 }  // namespace
