@@ -29,6 +29,8 @@ struct OpenFileRequest {
   // Where the dialog opens; empty: the dialog's choice. A path that is not a
   // folder opens its parent folder with that name proposed.
   std::filesystem::path folder;
+  // A file the user may not write is not accepted (the job rewrites it).
+  bool refuse_read_only = false;
 };
 
 // The open-file dialog.

@@ -61,9 +61,12 @@ class Tfrm::ZipEngines : public EngineControl {
   archive::TZipArchiver& zip_;
 };
 
-// Starts MIDway; a Windows program goes through wine when wine is there.
+// Starts MIDway; a Windows program goes through wine when wine is there. A
+// program that cannot be started is reported, so a Yes is never met by
+// silence.
 class Tfrm::Launcher : public patch::ProgramLauncher {
  public:
+  explicit Launcher(platform::UserInterface& ui) : ui_(ui) {}
   bool StartDetached(const std::string& program, const std::string& argument) override {
     QString exe = ToQString(program);
     QStringList args{ToQString(argument)};
@@ -74,8 +77,13 @@ class Tfrm::Launcher : public patch::ProgramLauncher {
         exe = wine;
       }
     }
-    return QProcess::startDetached(exe, args);
+    if (QProcess::startDetached(exe, args)) return true;
+    ShowError(ui_, "Unable to start " + program);
+    return false;
   }
+
+ private:
+  platform::UserInterface& ui_;
 };
 
 // ApplyLanguage pushes every caption here; each window takes its own.
@@ -97,16 +105,8 @@ ProgramPaths DefaultProgramPaths() {
   paths.program_folder = platform::ProgramFolder();
   paths.settings_file = config::DefaultSettingsFilePath();
   paths.scratch_root = config::DefaultScratchRoot();
-  paths.language_folders.push_back(paths.program_folder);
-  // An installed program: <prefix>/bin/tallwick with <prefix>/share/tallwick.
-  const fs::path share = (paths.program_folder / ".." / "share" / "tallwick").lexically_normal();
-  if (platform::FolderExists(share) && share != paths.program_folder) paths.language_folders.push_back(share);
-  for (const fs::path& folder : paths.language_folders) {
-    if (platform::FileExists(folder / "english.lng")) {
-      paths.english_lng = folder / "english.lng";
-      break;
-    }
-  }
+  paths.language_folders = config::LanguageFolders(paths.program_folder);
+  paths.english_lng = config::ShippedEnglishLng(paths.language_folders);
   return paths;
 }
 
@@ -146,7 +146,7 @@ Tfrm::Tfrm(const ProgramPaths& paths, AppServices& services, EngineControl* engi
 
   console_ = std::make_unique<MemConsole>(Console());
   batch_gauge_ = std::make_unique<BatchGauge>();
-  launcher_ = std::make_unique<Launcher>();
+  launcher_ = std::make_unique<Launcher>(services_.ui);
   job_ = std::make_unique<patch::PatchJob>(patch::PatchEnvironment{settings_, texts_, storeClass_, Zip_, services_.ui,
                                                                    paths_.scratch_root, console_.get(),
                                                                    batch_gauge_.get(), launcher_.get()});
@@ -194,7 +194,7 @@ void Tfrm::Guarded(const std::function<void()>& handler) {
 void Tfrm::btnJarClick() {
   if (JobRunning()) return;
   std::vector<std::string> files = services_.file_dialogs.OpenFiles(
-      {"Open Jar", {{"Jar files", "*.jar"}, {"All files", "*.*"}}, false, {}});
+      {"Open Jar", {{"Jar files", "*.jar"}, {"All files", "*.*"}}, false, {}, true});
   if (files.empty()) return;
   const fs::path jar = files.front();
   Console().clear();
@@ -234,9 +234,7 @@ void Tfrm::DropFiles(const std::vector<std::string>& paths) {
 }
 
 void Tfrm::LoadSettings() {
-  const platform::IniDocument ini = platform::ReadIniFile(paths_.settings_file);
-  settings_ = config::ReadSettings(ini);
-  settings_.LangFile = config::FirstRunLangFile(ini, config::LocaleFromEnvironment(), paths_.english_lng);
+  settings_ = config::LoadSettingsForRun(paths_.settings_file, config::LocaleFromEnvironment(), paths_.english_lng);
   settings_loaded_ = true;
   ApplyLanguageNow();
 }

@@ -20,6 +20,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 Program::Program(const ProgramPaths& paths, AppServices& services, EngineControl* engines) {
   QCoreApplication::setApplicationName(kApplicationTitle);
+  QGuiApplication::setDesktopFileName(QStringLiteral("tallwick"));
   frm_ = std::make_unique<Tfrm>(paths, services, engines);
   about_ = std::make_unique<TfrmAbout>(services, frm_.get());
   options_ = std::make_unique<TfrmOptions>(frm_->Settings(), frm_->Texts(), services, frm_.get());

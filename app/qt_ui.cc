@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -110,10 +111,19 @@ std::vector<std::string> QtFileDialogs::OpenFiles(const OpenFileRequest& request
     }
   }
   dialog.setSizeGripEnabled(true);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  std::vector<std::string> files;
-  for (const QString& file : dialog.selectedFiles()) files.push_back(ToStdString(file));
-  return files;
+  while (dialog.exec() == QDialog::Accepted) {
+    std::vector<std::string> files;
+    QString read_only;
+    for (const QString& file : dialog.selectedFiles()) {
+      const QFileInfo info(file);
+      if (request.refuse_read_only && info.exists() && !info.isWritable()) read_only = file;
+      files.push_back(ToStdString(file));
+    }
+    if (read_only.isEmpty()) return files;
+    QMessageBox::warning(&dialog, dialog.windowTitle(),
+                         read_only + QStringLiteral("\nThis file is read-only.\nChoose another file."));
+  }
+  return {};
 }
 
 }  // namespace tallwick::app

@@ -166,5 +166,45 @@ TEST(TfrmLangTest, ChoiceSetsLangFileAndCaptionsInEveryWindow) {
   h.frm().close();
 }
 
+// Every caption ApplyLanguage pushes shows in its window: the window's title
+// or the control's caption begins with the language's text ("&&" shows as
+// "&" on labels, the batch gauge adds its percentage).
+void ExpectPushedCaptions(testing::ProgramHarness& h, const TLangTexts& texts) {
+  for (const CaptionPush& push : kCaptionPushes) {
+    SCOPED_TRACE(std::string(push.window) + "." + std::string(push.control));
+    QWidget* window = push.window == "Tfrm"        ? static_cast<QWidget*>(&h.frm())
+                      : push.window == "TfrmBatch" ? static_cast<QWidget*>(&h.program->frmBatch())
+                                                   : static_cast<QWidget*>(&h.program->frmOptions());
+    std::string expected = texts.Get(push.key);
+    for (size_t at = expected.find("&&"); at != std::string::npos; at = expected.find("&&", at + 1)) {
+      expected.erase(at, 1);
+    }
+    std::string shown;
+    if (push.control.empty()) {
+      shown = window->windowTitle().toStdString();
+    } else {
+      QWidget* control = window->findChild<QWidget*>(QString::fromUtf8(push.control.data(), push.control.size()));
+      ASSERT_NE(control, nullptr);
+      shown = app::ControlText(*control);
+    }
+    EXPECT_EQ(shown.substr(0, expected.size()), expected) << shown;
+  }
+  EXPECT_EQ(app::ControlText(h.frm().Controls().Get("btnLang")), "Language");
+}
+
+TEST(TfrmLangTest, EveryWindowTakesItsCaptions) {
+  ProgramHarness h;
+  h.program->Show();
+  ExpectPushedCaptions(h, TLangTexts());
+  testing::WhenModal([&](QWidget& modal) {
+    const std::vector<std::string> items = Items(h.program->frmLang());
+    ChooseRow(h.program->frmLang(), static_cast<int>(std::find(items.begin(), items.end(), "English") - items.begin()));
+    ClickButton(modal, "btnOk");
+  });
+  QTest::mouseClick(&h.frm().Controls().Get("btnLang"), Qt::LeftButton);
+  ExpectPushedCaptions(h, LoadLangTexts(h.paths.english_lng));
+  h.frm().close();
+}
+
 }  // namespace
 }  // namespace tallwick::config

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/program.h"
 #include "config/frm_lang.h"
 #include "controls/fade_animator.h"
 #include "tests/app/support/program_harness.h"
@@ -163,6 +164,8 @@ TEST(OpenPathTest, AsksForOneJarAndReportsTheOutcome) {
        {kFinished, "Загрузить в телефон?"}, false},
       {"patched, MIDway started", true, "AskMidway=1\nMidway=@midway\n", {DialogResult::kOk, DialogResult::kYes},
        {kFinished, "Загрузить в телефон?"}, true},
+      {"patched, MIDway cannot start", true, "AskMidway=1\nMidway=@notes\n", {DialogResult::kOk, DialogResult::kYes},
+       {kFinished, "Загрузить в телефон?", "Unable to start @notes"}, false},
       {"not an archive", false, "AskMidway=1\n", {}, {kFailed}, false},
   };
   for (const Case& c : cases) {
@@ -174,7 +177,18 @@ TEST(OpenPathTest, AsksForOneJarAndReportsTheOutcome) {
                           ".part' '" + started.string() + "'\n");
     fs::permissions(midway, fs::perms::owner_all);
     std::string settings = "[Tallwick]\nLangFile=\n" + c.settings;
-    if (size_t at = settings.find("@midway"); at != std::string::npos) settings.replace(at, 7, midway.string());
+    // A MIDway that is a plain file, not a program.
+    const fs::path notes = games / "notes.txt";
+    WriteFile(notes, "x");
+    auto fill = [&](std::string text) {
+      for (const auto& [mark, path] : {std::pair{std::string("@midway"), midway}, std::pair{std::string("@notes"), notes}}) {
+        if (size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), path.string());
+      }
+      return text;
+    };
+    settings = fill(settings);
+    std::vector<std::string> expected_boxes;
+    for (const std::string& box : c.boxes) expected_boxes.push_back(fill(box));
     ProgramHarness h(settings);
     h.program->Show();
     fs::path jar = games / "game.jar";
@@ -195,12 +209,14 @@ TEST(OpenPathTest, AsksForOneJarAndReportsTheOutcome) {
                   request.filters[1].pattern,
               "Jar files|*.jar|All files|*.*");
     EXPECT_FALSE(request.multiple);
+    EXPECT_TRUE(request.refuse_read_only);
     // The archive component reports a broken archive with boxes of its own first.
     const std::vector<std::string> texts = h.ui.BoxTexts();
-    ASSERT_GE(texts.size(), c.boxes.size());
-    EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<long>(c.boxes.size()), texts.end()), c.boxes);
+    ASSERT_GE(texts.size(), expected_boxes.size());
+    EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<long>(expected_boxes.size()), texts.end()),
+              expected_boxes);
     if (c.sample_game) {
-      EXPECT_EQ(texts.size(), c.boxes.size());
+      EXPECT_EQ(texts.size(), expected_boxes.size());
     }
     const std::string console = ConsoleText(h.frm());
     EXPECT_EQ(console.find("Tallwick 1.5"), std::string::npos) << console;
@@ -386,17 +402,53 @@ TEST(BusyTest, NothingNewStartsAndNothingIsReleasedUnderAJob) {
 }
 
 TEST(ErrorReportTest, AnErrorLeavingAHandlerIsShownAndTheProgramGoesOn) {
-  ProgramHarness h;
+  TempDir games;
+  const fs::path jar = CopySampleGame(games.path());
+  FakeEngines engines;
+  ProgramHarness h("[Tallwick]\nLangFile=\n", &engines);
+  // Scratch folders below a plain file cannot be made: the job raises.
+  WriteFile(h.dir / "file", "x");
+  h.paths.scratch_root = h.dir / "file" / "temp";
+  h.program = std::make_unique<Program>(h.paths, h.services, &engines);
   h.program->Show();
-  h.frm().Guarded([] { throw std::runtime_error("Cannot open /tmp/x"); });
+  h.dialogs.answers.push_back({jar.string()});
+  Click(h.frm(), "btnJar");
+
   ASSERT_EQ(h.ui.boxes.size(), 1u);
-  EXPECT_EQ(h.ui.boxes[0].kind, MessageKind::kError);
-  EXPECT_EQ(h.ui.boxes[0].title, "Tallwick");
-  EXPECT_EQ(h.ui.boxes[0].text, "Cannot open /tmp/x.");
-  ASSERT_EQ(h.ui.boxes[0].buttons.size(), 1u);
-  EXPECT_EQ(h.ui.boxes[0].buttons[0].caption, "OK");
+  const platform::MessageBoxRequest& box = h.ui.boxes[0];
+  EXPECT_EQ(box.kind, MessageKind::kError);
+  EXPECT_EQ(box.title, "Tallwick");
+  EXPECT_EQ(box.text.rfind(h.paths.scratch_root.string() + ": ", 0), 0u) << box.text;
+  EXPECT_EQ(box.text.back(), '.');
+  ASSERT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.buttons[0].caption, "OK");
+  // The program goes on: the user's file as it was, the window ready for more.
+  EXPECT_EQ(ReadFile(jar), ReadFile(kSampleJar));
   EXPECT_TRUE(h.frm().isVisible());
+  EXPECT_FALSE(h.frm().JobRunning());
+  EXPECT_TRUE(h.frm().Controls().Get("btnJar").isEnabled());
   h.frm().close();
+}
+
+TEST(ErrorReportTest, AnErrorEscapingAnyEventReachesTheReport) {
+  // A widget whose event handling fails, as a faulty paint or input handler would.
+  class Failing : public QWidget {
+   protected:
+    bool event(QEvent* event) override {
+      if (event->type() == QEvent::User) throw std::runtime_error("Index out of range");
+      return QWidget::event(event);
+    }
+  };
+  testing::RecordingUi ui;
+  auto& app = dynamic_cast<TApplication&>(*QCoreApplication::instance());
+  app.SetUi(&ui);
+  Failing widget;
+  QEvent event(QEvent::User);
+  EXPECT_FALSE(QApplication::sendEvent(&widget, &event));
+  app.SetUi(nullptr);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].title, "Tallwick");
+  EXPECT_EQ(ui.boxes[0].text, "Index out of range.");
 }
 
 }  // namespace

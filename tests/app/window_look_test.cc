@@ -7,13 +7,16 @@
 
 #include "app/app_services.h"
 #include "app/frm.h"
+#include "app/frm_about.h"
+#include "app/frm_batch.h"
+#include "app/frm_options.h"
 #include "config/frm_lang.h"
 
 namespace tallwick::app {
 namespace {
 
 TEST(WindowSpecTest, EveryWindowTableIsSound) {
-  for (const WindowSpec* spec : {&kFrmSpec, &config::kFrmLangSpec}) {
+  for (const WindowSpec* spec : {&kFrmSpec, &kFrmAboutSpec, &kFrmOptionsSpec, &kFrmBatchSpec, &config::kFrmLangSpec}) {
     SCOPED_TRACE(std::string(spec->class_name));
     EXPECT_EQ(CheckWindowSpec(*spec), std::vector<std::string>{});
   }

@@ -118,9 +118,10 @@ int WaitFor(pid_t pid, int seconds) {
 }
 
 // Starts `program` with `env` added to the environment, waits for its window
-// titled Tallwick, checks its size, asks it to close and returns its exit
-// status (-1 when no window showed or it did not end).
-int RunUntilClosed(const fs::path& program, const std::vector<std::string>& env) {
+// titled `title`, checks its size (when given), asks it to close and returns
+// its exit status (-1 when no window showed or it did not end).
+int RunUntilClosed(const fs::path& program, const std::vector<std::string>& env, const std::string& title = "Tallwick",
+                   QSize size = QSize(617, 194)) {
   XDisplay display;
   EXPECT_TRUE(display.ok());
   std::vector<std::string> strings = env;
@@ -137,17 +138,23 @@ int RunUntilClosed(const fs::path& program, const std::vector<std::string>& env)
   }
   std::optional<XDisplay::Window> window;
   for (int i = 0; i < 600 && !window; ++i) {
-    window = display.FindShown("Tallwick");
+    window = display.FindShown(title);
     if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (!window) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    ADD_FAILURE() << "no window titled Tallwick";
+    ADD_FAILURE() << "no window titled " << title;
     return -1;
   }
-  EXPECT_EQ(window->width, 617);
-  EXPECT_EQ(window->height, 194);
+  if (size.isValid()) {
+    EXPECT_EQ(window->width, size.width());
+    EXPECT_EQ(window->height, size.height());
+  }
+  // Only the awaited window shows: with the error box up, no main window.
+  if (title != "Tallwick") {
+    EXPECT_FALSE(display.FindShown("Tallwick").has_value());
+  }
   display.RequestClose(window->id);
   return WaitFor(pid, 30);
 }
@@ -171,6 +178,14 @@ TEST(XDisplayTest, RealProgramShowsItsWindowAndSavesOnCloseRequest) {
   ExpectAllKeys(ini);
   // A first run with an English locale chose the shipped English texts.
   EXPECT_EQ(ini.ReadString("Tallwick", "LangFile"), (folder / "english.lng").string());
+}
+
+TEST(XDisplayTest, RealProgramWithoutEnginesShowsOnlyTheErrorAndEnds) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TempDir folder;
+  fs::copy_file(kBin / "tallwick", folder / "tallwick");
+  EXPECT_EQ(RunUntilClosed(folder / "tallwick", {"LC_ALL=C"}, "Error", QSize()), 1);
+  EXPECT_FALSE(fs::exists(folder / "tallwick.ini"));
 }
 
 TEST(XDisplayTest, InstalledProgramFindsItsEnginesAndLanguages) {

@@ -136,6 +136,29 @@ TEST_F(FadeAnimatorTest, SwitchedOffOrDestroyedTheWindowKeepsItsEvents) {
   EXPECT_EQ(window_.log, std::vector<std::string>{"own hide"});
 }
 
+TEST_F(FadeAnimatorTest, OneSynchronousRepaintPerFrame) {
+  ShowAndActivate();
+  int paints = 0;
+  struct Counter : QObject {
+    int* paints;
+    explicit Counter(int* p) : paints(p) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter(&paints);
+  window_.installEventFilter(&counter);
+  std::vector<int> per_frame;
+  animator_->SetOnFrame([&](int) {
+    per_frame.push_back(paints);
+    paints = 0;
+  });
+  animator_->SetDeltaAlpha(100);
+  animator_->FadeIn();
+  EXPECT_EQ(per_frame, (std::vector<int>{1, 1, 1, 1}));
+  window_.removeEventFilter(&counter);
+}
+
 TEST_F(FadeAnimatorTest, StepsFollowDeltaAlpha) {
   struct Row {
     const char* name;

@@ -143,6 +143,16 @@ TEST_F(GradientGaugeTest, SunkenFrameOnTheParent) {
   EXPECT_EQ(PixelAt(bare, 300, 40), "216,228,237");
 }
 
+TEST_F(GradientGaugeTest, ZeroMaxValuePaintsAnEmptyGauge) {
+  gauge_->SetMinValue(-10);
+  gauge_->SetMaxValue(0);
+  gauge_->SetProgress(-5);
+  EXPECT_EQ(gauge_->MaxValue(), 0);
+  EXPECT_EQ(gauge_->FillWidth(), 0);
+  EXPECT_EQ(gauge_->Percent(), 0);
+  EXPECT_EQ(PixelAt(Shot(*gauge_), 1, 1), "255,255,255");
+}
+
 TEST_F(GradientGaugeTest, RepaintsOnlyOnChange) {
   struct Row {
     const char* name;

@@ -1,8 +1,11 @@
-// GoogleTest main for window tests: one QApplication for the whole binary,
-// offscreen unless the environment names another platform.
+// GoogleTest main for window tests: one application object for the whole
+// binary, the program's own (so errors escaping handlers are reported as in
+// the program), offscreen unless the environment names another platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include "app/program.h"
 #include <cstdlib>
 
 namespace {
@@ -21,6 +24,6 @@ int main(int argc, char** argv) {
   previous_handler = qInstallMessageHandler(QuietHandler);
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  tallwick::app::TApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
