@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 
@@ -119,11 +120,14 @@ void TfrmBatch::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) paths.push_back(ToStdString(url.toLocalFile()));
   }
   event->acceptProposedAction();
-  try {
-    FilesDropped(paths);
-  } catch (const std::exception& e) {
-    ReportError(services_.ui, e.what());
-  }
+  // The question box waits until the file manager has finished its drag.
+  QTimer::singleShot(0, this, [this, paths] {
+    try {
+      FilesDropped(paths);
+    } catch (const std::exception& e) {
+      ReportError(services_.ui, e.what());
+    }
+  });
 }
 
 void TfrmBatch::reject() { Guarded(&TfrmBatch::btnCancelClick); }
