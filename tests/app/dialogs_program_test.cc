@@ -1,12 +1,15 @@
-// The batch window inside the whole program: real suites patched through the
-// main window's job, with the real engines.
+// The dialogs inside the whole program: opened from the main window, over
+// its settings, and a batch of real suites patched through its job with the
+// real engines.
 #include <gtest/gtest.h>
 
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/frm_about.h"
 #include "app/frm_batch.h"
+#include "app/frm_options.h"
 #include "tests/app/support/program_harness.h"
 #include "tests/support/zip_files.h"
 
@@ -66,6 +69,44 @@ TEST(BatchProgramTest, RunPatchesEveryListedSuiteAndWritesNoConsoleLines) {
   EXPECT_EQ(h.ui.boxes.back().text, "Обработка завершена!");
   EXPECT_EQ(h.frm().Console().toPlainText().toStdString(), console_before);
   EXPECT_FALSE(h.frm().JobRunning());
+}
+
+}  // namespace
+}  // namespace tallwick::app
+
+namespace tallwick::app {
+namespace {
+
+TEST(OptionsProgramTest, OkChangesTheSettingsAtOnceAndTheFileOnlyOnClose) {
+  testing::ProgramHarness h("[Tallwick]\nLangFile=\nBackup=0\nResW=300\n");
+  h.program->Show();
+  const std::string file_before = testing::ReadFile(h.paths.settings_file);
+  TfrmOptions& options = h.program->frmOptions();
+  testing::WhenModal([&](QWidget& modal) {
+    EXPECT_EQ(&modal, &options);
+    EXPECT_EQ(ControlText(options.Controls().Get("edResW")), "255");
+    Click(options.Controls(), "cbBackup");
+    Click(options.Controls(), "btnOk");
+  });
+  QTest::mouseClick(&h.frm().Controls().Get("btnOptions"), Qt::LeftButton);
+  EXPECT_FALSE(options.isVisible());
+  EXPECT_TRUE(h.frm().Settings().Backup);
+  EXPECT_EQ(h.frm().Settings().ResW, 255);
+  EXPECT_EQ(testing::ReadFile(h.paths.settings_file), file_before);
+}
+
+TEST(AboutProgramTest, AboutButtonShowsTheDialogUntilOk) {
+  testing::ProgramHarness h;
+  h.program->Show();
+  TfrmAbout& about = h.program->frmAbout();
+  bool shown = false;
+  testing::WhenModal([&](QWidget& modal) {
+    shown = &modal == &about;
+    Click(about.Controls(), "btnOk");
+  });
+  QTest::mouseClick(&h.frm().Controls().Get("btnAbout"), Qt::LeftButton);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(about.isVisible());
 }
 
 }  // namespace
