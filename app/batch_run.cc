@@ -56,6 +56,7 @@ void TBatchRun::SetFileProgress(int percent) {
 void TBatchRun::AddFiles(const std::vector<std::string>& paths) {
   if (batch_running_) return;
   files_.insert(files_.end(), paths.begin(), paths.end());
+  ++list_version_;
   host_.BatchChanged();
 }
 
@@ -67,12 +68,14 @@ void TBatchRun::RemoveSelected(std::optional<int> selected) {
     return;
   }
   files_.erase(files_.begin() + *selected);
+  ++list_version_;
   host_.BatchChanged();
 }
 
 void TBatchRun::ClearList() {
   if (batch_running_) return;
   files_.clear();
+  ++list_version_;
   host_.BatchChanged();
 }
 
@@ -123,6 +126,7 @@ void TBatchRun::Drop(const std::vector<std::string>& paths, bool confirm_drop) {
   for (const std::string& path : paths) {
     if (!HasJarExtension(path) || !platform::FileExists(path)) continue;
     files_.push_back(path);
+    ++list_version_;
     appended = true;
   }
   if (appended) host_.BatchChanged();
@@ -139,6 +143,7 @@ void TBatchRun::Reset(bool with_box) {
                         {{DialogResult::kOk, "OK"}}});
   }
   files_.clear();
+  ++list_version_;
   batch_running_ = false;
   stop_requested_ = false;
   host_.BatchChanged();

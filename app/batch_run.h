@@ -4,6 +4,7 @@
 // forwards its clicks and drops here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@ class TBatchRun {
   bool BatchRunning() const { return batch_running_; }
   bool StopRequested() const { return stop_requested_; }
   const std::vector<std::string>& Files() const { return files_; }
+  // Grows with every change of the list, so a view redraws it only then.
+  uint64_t ListVersion() const { return list_version_; }
   const BatchGauges& Gauges() const { return gauges_; }
   // btnCancel's caption: General.Stop during a run, General.Close otherwise.
   const std::string& CancelCaption() const;
@@ -94,6 +97,7 @@ class TBatchRun {
   platform::UserInterface& ui_;
   BatchHost& host_;
   std::vector<std::string> files_;
+  uint64_t list_version_ = 0;
   BatchGauges gauges_;
   bool batch_running_ = false;
   bool stop_requested_ = false;

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 
@@ -119,11 +120,14 @@ void TfrmBatch::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) paths.push_back(ToStdString(url.toLocalFile()));
   }
   event->acceptProposedAction();
-  try {
-    FilesDropped(paths);
-  } catch (const std::exception& e) {
-    ReportError(services_.ui, e.what());
-  }
+  // The question box waits until the file manager has finished its drag.
+  QTimer::singleShot(0, this, [this, paths] {
+    try {
+      FilesDropped(paths);
+    } catch (const std::exception& e) {
+      ReportError(services_.ui, e.what());
+    }
+  });
 }
 
 void TfrmBatch::reject() { Guarded(&TfrmBatch::btnCancelClick); }
@@ -142,9 +146,8 @@ bool TfrmBatch::PatchArchive(const std::string& path) { return jobs_.RunBatchJob
 void TfrmBatch::BatchChanged() {
   QListWidget& list = List();
   const std::vector<std::string>& files = run_.Files();
-  bool same = list.count() == static_cast<int>(files.size());
-  for (int i = 0; same && i < list.count(); ++i) same = ToStdString(list.item(i)->text()) == files[i];
-  if (!same) {
+  if (shown_list_version_ != run_.ListVersion()) {
+    shown_list_version_ = run_.ListVersion();
     // Lines only come at the end, or go: keep what is still the same.
     int keep = 0;
     while (keep < list.count() && keep < static_cast<int>(files.size()) &&
@@ -163,7 +166,8 @@ void TfrmBatch::BatchChanged() {
   g_batch.SetText(ToQString(gauges.batch_text));
   g_batch.SetMaxValue(gauges.batch_max);
   g_batch.SetProgress(gauges.batch_progress);
-  SetControlText(controls_.Get("btnCancel"), run_.CancelCaption());
+  QWidget& cancel = controls_.Get("btnCancel");
+  if (ControlText(cancel) != run_.CancelCaption()) SetControlText(cancel, run_.CancelCaption());
 }
 
 void TfrmBatch::Guarded(void (TfrmBatch::*handler)()) {

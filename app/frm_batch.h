@@ -2,6 +2,7 @@
 // per-file and a whole-batch gauge, a stop between files and dropped files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,8 @@ class TfrmBatch : public QDialog, public config::CaptionSink, private BatchHost 
   BuiltWindow controls_;
   TBatchRun run_;
   std::unique_ptr<FileGauge> file_gauge_;
+  // The list version lbFiles shows.
+  uint64_t shown_list_version_ = UINT64_MAX;
 };
 
 }  // namespace tallwick::app

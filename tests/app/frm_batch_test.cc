@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QImage>
 #include <QListWidget>
@@ -246,6 +247,8 @@ TEST_F(FrmBatchTest, DropsTakeExistingJarFiles) {
       EXPECT_TRUE(enter.isAccepted());
       QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(&window_, &drop);
+      EXPECT_TRUE(ui_.boxes.empty());  // nothing is asked inside the drag itself
+      QCoreApplication::processEvents();
       EXPECT_EQ(Lines(), c.lines);
     });
     ASSERT_EQ(ui_.boxes.size(), c.questions);
