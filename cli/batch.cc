@@ -251,7 +251,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     std::fprintf(err, "tallwick-cli: settings file '%s' not found\n", settings_file.c_str());
     return 2;
   }
-  config::TAppSettings settings = config::LoadSettings(settings_file);
+  // A first run picks the language as the desktop program does.
+  config::TAppSettings settings = config::LoadSettingsForRun(
+      settings_file, config::LocaleFromEnvironment(),
+      config::ShippedEnglishLng(config::LanguageFolders(platform::ProgramFolder())));
   if (o.width) settings.ResW = *o.width;
   if (o.height) settings.ResH = *o.height;
   if (o.backup) settings.Backup = *o.backup;

@@ -54,6 +54,29 @@ std::string FirstRunLangFile(const platform::IniDocument& ini, std::string_view 
   return english_lng.string();
 }
 
+std::vector<fs::path> LanguageFolders(const fs::path& program_folder) {
+  std::vector<fs::path> folders{program_folder};
+  const fs::path share = (program_folder / ".." / "share" / "tallwick").lexically_normal();
+  std::error_code ec;
+  if (fs::is_directory(share, ec) && share != program_folder.lexically_normal()) folders.push_back(share);
+  return folders;
+}
+
+fs::path ShippedEnglishLng(const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    if (fs::is_regular_file(folder / "english.lng", ec)) return folder / "english.lng";
+  }
+  return {};
+}
+
+TAppSettings LoadSettingsForRun(const fs::path& settings_file, std::string_view locale, const fs::path& english_lng) {
+  const platform::IniDocument ini = platform::ReadIniFile(settings_file);
+  TAppSettings settings = ReadSettings(ini);
+  settings.LangFile = FirstRunLangFile(ini, locale, english_lng);
+  return settings;
+}
+
 void SaveSettings(const fs::path& settings_file, const TAppSettings& s) {
   auto fail = [&] { throw EIniFileException("Unable to write to " + settings_file.string()); };
   fs::path folder = settings_file.parent_path();

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ini_file.h"
 
@@ -61,6 +62,19 @@ std::string FirstRunLangFile(const platform::IniDocument& ini, std::string_view 
 // line or adding it; every other line of the file stays. A missing file,
 // section or parent folder is created. Raises EIniFileException at the first
 // key that cannot be written; the keys after it are not written.
+// The folders that hold the shipped language files, in search order: the
+// program folder and, for an installed program (<prefix>/bin), also
+// <prefix>/share/tallwick when it exists.
+std::vector<std::filesystem::path> LanguageFolders(const std::filesystem::path& program_folder);
+// english.lng in the first of `folders` that has it; empty when none does.
+std::filesystem::path ShippedEnglishLng(const std::vector<std::filesystem::path>& folders);
+
+// The settings a run starts with: LoadSettings of the file, with LangFile
+// from FirstRunLangFile. The desktop program and the command line both
+// start here.
+TAppSettings LoadSettingsForRun(const std::filesystem::path& settings_file, std::string_view locale,
+                                const std::filesystem::path& english_lng);
+
 void SaveSettings(const std::filesystem::path& settings_file, const TAppSettings& settings);
 
 // Where the settings of the program at `program_path` live: beside it, as its

@@ -8,7 +8,7 @@ packages=(
   default-jdk-headless ecj
   zip unzip perl time python3
   clang libclang-rt-14-dev
-  qt6-base-dev fonts-liberation fonts-dejavu-core xvfb xauth
+  qt6-base-dev fonts-liberation fonts-dejavu-core xvfb xauth libxcb1-dev
   nlohmann-json3-dev
 )
 missing=()

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and runs its main job.
-# Without arguments it patches a copy of the sample game and shows the result;
-# with arguments it runs tallwick-cli with them.
+# Without arguments it starts the desktop program when a display is there, and
+# otherwise patches a copy of the sample game with tallwick-cli and shows the
+# result; with arguments it runs tallwick-cli with them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLWICK_SANITIZE=OFF
-cmake --build "$top/build" --target tallwick-cli UnzEngine ZipEngine
 cli="$top/build/bin/tallwick-cli"
 if [ $# -gt 0 ]; then
+  cmake --build "$top/build" --target tallwick-cli UnzEngine ZipEngine
   exec "$cli" "$@"
 fi
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  cmake --build "$top/build" --target tallwick UnzEngine ZipEngine
+  echo "== Starting the desktop program: $top/build/bin/tallwick"
+  exec "$top/build/bin/tallwick"
+fi
+cmake --build "$top/build" --target tallwick-cli UnzEngine ZipEngine
+echo "== No display (DISPLAY and WAYLAND_DISPLAY are unset): running the command-line demo instead"
 demo="$top/build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"

@@ -224,5 +224,42 @@ TEST(Settings, FirstRunLanguageFollowsTheLocaleOnlyWithoutAStoredKey) {
   }
 }
 
+TEST(LanguageFoldersTest, ProgramFolderThenTheInstalledShareFolder) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "portable/english.lng", "");
+  testing::WriteFile(dir / "prefix/share/tallwick/english.lng", "");
+  std::filesystem::create_directories(dir / "prefix/bin");
+  const std::filesystem::path share = dir / "prefix/share/tallwick";
+  EXPECT_EQ(LanguageFolders(dir / "portable"), std::vector<std::filesystem::path>{dir / "portable"});
+  EXPECT_EQ(LanguageFolders(dir / "prefix/bin"), (std::vector<std::filesystem::path>{dir / "prefix/bin", share}));
+  EXPECT_EQ(ShippedEnglishLng(LanguageFolders(dir / "portable")), dir / "portable/english.lng");
+  EXPECT_EQ(ShippedEnglishLng(LanguageFolders(dir / "prefix/bin")), share / "english.lng");
+  EXPECT_EQ(ShippedEnglishLng({dir / "none"}), std::filesystem::path());
+}
+
+TEST(LoadSettingsForRunTest, FirstRunRuleOverTheFile) {
+  testing::TempDir dir;
+  const std::filesystem::path english = dir / "english.lng";
+  struct Case {
+    const char* file;
+    const char* locale;
+    std::string lang_file;
+  };
+  const Case cases[] = {
+      {nullptr, "en_US.UTF-8", english.string()},
+      {"[Tallwick]\nResW=176\n", "ru_RU.UTF-8", ""},
+      {"[Tallwick]\nLangFile=/x/german.lng\nResW=176\n", "C", "/x/german.lng"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file == nullptr ? "no file" : c.file);
+    const std::filesystem::path file = dir / "tallwick.ini";
+    std::filesystem::remove(file);
+    if (c.file != nullptr) testing::WriteFile(file, c.file);
+    const TAppSettings settings = LoadSettingsForRun(file, c.locale, english);
+    EXPECT_EQ(settings.LangFile, c.lang_file);
+    EXPECT_EQ(settings.ResW, c.file == nullptr ? kDefaultResW : 176);
+  }
+}
+
 }  // namespace
 }  // namespace tallwick::config

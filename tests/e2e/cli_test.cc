@@ -196,6 +196,36 @@ TEST_F(CliTest, VerboseShowsTheJobsLinesAndOptionsOverrideTheSettings) {
   EXPECT_TRUE(fs::exists(jar + ".bak"));
 }
 
+TEST_F(CliTest, FirstRunLanguageFollowsTheLocaleUnlessTheSettingsChoseOne) {
+  struct Case {
+    const char* name;
+    std::string settings;
+    const char* locale;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no choice, C locale: English", "", "C", "Initializing"},
+      {"no choice, Russian locale: built-in texts", "", "ru_RU.UTF-8", "Инициализация"},
+      {"empty LangFile holds", "[Tallwick]\nLangFile=\n", "C", "Инициализация"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jar = (dir_ / "plain.jar").string();
+    fs::remove(jar);
+    Copy(tallwick::testing::kPlainAppJar, "plain.jar");
+    WriteFile(dir_ / "chosen.ini", c.settings);
+    setenv("LC_ALL", c.locale, 1);
+    std::string output;
+    EXPECT_EQ(RunCommand({std::string(TALLWICK_BIN_DIR) + "/tallwick-cli", "--settings",
+                          (dir_ / "chosen.ini").string(), "-v", jar},
+                         &output),
+              0)
+        << output;
+    unsetenv("LC_ALL");
+    EXPECT_THAT(output, HasSubstr(c.line));
+  }
+}
+
 TEST_F(CliTest, UsageErrorsHelpAndVersion) {
   struct Case {
     std::vector<std::string> args;
