@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +69,108 @@ enum class LangKey : uint8_t {
   kOptionsPixels,
   kOptionsDragDrop,
   kOptionsConfirmDrop,
+  // The command line's own lines.
+  kCliPatched,
+  kCliClassRetargeted,
+  kCliClassesRetargeted,
+  kCliNokiaAdded,
+  kCliSignatureRemoved,
+  kCliSignatureNotice,
+  kCliFailed,
+  kCliUnchanged,
+  kCliCanvasExtends,
+  kCliNoCanvas,
+  kCliSummary,
+  kCliSizeUsed,
+  kCliNoSuchFile,
+  kCliIsFolder,
+  kCliNotRegularFile,
+  kCliPermissionDenied,
+  kCliNotZip,
+  kCliDamagedArchive,
+  kCliStandardInput,
+  kCliIsDescriptor,
+  kCliIsBackup,
+  kCliSharedDescriptor,
+  kCliCannotSearch,
+  kCliNothingFound,
+  kCliScratchFolder,
+  kCliEnginesMissing,
+  kCliSettingsNotFound,
+  kCliSettingsSize,
+  kCliLangNotFound,
+  kCliOutputFolder,
+  kCliWriteError,
+  kCliNoFile,
+  kCliNeedsValue,
+  kCliNeedsNumber,
+  kCliTakesNoValue,
+  kCliUnknownOption,
+  kCliConflict,
+  kCliUnknownPhone,
+  kCliAmbiguousPhone,
+  kCliInvalidMask,
+  kCliTryHelp,
+  kCliCanvas,
+  kCliWillRetarget,
+  kCliNotRetargeted,
+  kCliNoCanvasClass,
+  kCliVendorApis,
+  kCliNone,
+  kCliSigned,
+  kCliYes,
+  kCliNo,
+  kCliProfile,
+  kCliClassVersions,
+  kCliDescriptorMatches,
+  kCliDescriptorSize,
+  kCliDescriptorUrl,
+  kCliNoDescriptor,
+  kCliPatchedBefore,
+  kCliWillBePatched,
+  kCliAlreadyPatched,
+  kCliNothingToRetarget,
+  kCliCannotBePatched,
+  kCliVerdict,
+  kCliDryRun,
+  kCliRestored,
+  kCliNoBackup,
+  kCliKeptExists,
+  kCliDescriptorNotUpdated,
+  kCliHelpUsage,
+  kCliHelpAbout,
+  kCliHelpWidth,
+  kCliHelpHeight,
+  kCliHelpPhone,
+  kCliHelpListPhones,
+  kCliHelpBackup,
+  kCliHelpNokia,
+  kCliHelpJad,
+  kCliHelpFilter,
+  kCliHelpRecursive,
+  kCliHelpInclude,
+  kCliHelpExclude,
+  kCliHelpOutput,
+  kCliHelpInspect,
+  kCliHelpRestore,
+  kCliHelpDryRun,
+  kCliHelpJson,
+  kCliHelpSettings,
+  kCliHelpLang,
+  kCliHelpJobs,
+  kCliHelpVerbose,
+  kCliHelpQuiet,
+  kCliHelpHelp,
+  kCliHelpVersion,
+  kCliHelpSettingsPlace,
+  kCliHelpLocale,
+  kCliHelpExit,
+  kCliHelpExit2,
 };
 
-inline constexpr size_t kLangEntryCount = 54;
+// The 54 texts of the windows, then the command line's.
+inline constexpr size_t kWindowLangEntryCount = 54;
+inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 96;
 
 struct LangEntry {
   LangKey key;
@@ -79,7 +179,8 @@ struct LangEntry {
   std::string_view builtin;  // UTF-8
 };
 
-// Every text, section by section ([General], [Main], [Batch], [Options]).
+// Every text, section by section ([General], [Main], [Batch], [Options],
+// then [Cli]).
 inline constexpr std::array<LangEntry, kLangEntryCount> kLangEntries{{
     {LangKey::kGeneralOk, "General", "Ok", "Ok"},
     {LangKey::kGeneralCancel, "General", "Cancel", "Отмена"},
@@ -143,6 +244,102 @@ inline constexpr std::array<LangEntry, kLangEntryCount> kLangEntries{{
     {LangKey::kOptionsPixels, "Options", "Pixels", "точек"},
     {LangKey::kOptionsDragDrop, "Options", "DragDrop", "Drag&&Drop"},
     {LangKey::kOptionsConfirmDrop, "Options", "ConfirmDrop", "Подтверждать принятие файла"},
+    {LangKey::kCliPatched, "Cli", "Patched", "исправлен"},
+    {LangKey::kCliClassRetargeted, "Cli", "ClassRetargeted", "перенаправлено классов: %1"},
+    {LangKey::kCliClassesRetargeted, "Cli", "ClassesRetargeted", "перенаправлено классов: %1"},
+    {LangKey::kCliNokiaAdded, "Cli", "NokiaAdded", "добавлены классы Nokia"},
+    {LangKey::kCliSignatureRemoved, "Cli", "SignatureRemoved", "подпись удалена"},
+    {LangKey::kCliSignatureNotice, "Cli", "SignatureNotice", "Подпись удалена: мидлет устанавливается как недоверенный"},
+    {LangKey::kCliFailed, "Cli", "Failed", "ошибка: %1"},
+    {LangKey::kCliUnchanged, "Cli", "Unchanged", "не изменён: нет классов для перенаправления"},
+    {LangKey::kCliCanvasExtends, "Cli", "CanvasExtends", "его canvas наследует %1"},
+    {LangKey::kCliNoCanvas, "Cli", "NoCanvas", "в нём нет canvas"},
+    {LangKey::kCliSummary, "Cli", "Summary", "исправлено: %1, без изменений: %2, ошибок: %3"},
+    {LangKey::kCliSizeUsed, "Cli", "SizeUsed", "размер canvas: %1x%2"},
+    {LangKey::kCliNoSuchFile, "Cli", "NoSuchFile", "нет такого файла"},
+    {LangKey::kCliIsFolder, "Cli", "IsFolder", "это папка"},
+    {LangKey::kCliNotRegularFile, "Cli", "NotRegularFile", "не обычный файл"},
+    {LangKey::kCliPermissionDenied, "Cli", "PermissionDenied", "доступ запрещён: %1"},
+    {LangKey::kCliNotZip, "Cli", "NotZip", "не zip-архив"},
+    {LangKey::kCliDamagedArchive, "Cli", "DamagedArchive", "повреждённый архив: %1"},
+    {LangKey::kCliStandardInput, "Cli", "StandardInput", "стандартный ввод не обрабатывается; укажите файл"},
+    {LangKey::kCliIsDescriptor, "Cli", "IsDescriptor", "это дескриптор"},
+    {LangKey::kCliIsBackup, "Cli", "IsBackup", "это резервная копия: скопируйте её под именем .jar, чтобы исправить"},
+    {LangKey::kCliSharedDescriptor, "Cli", "SharedDescriptor", "использует тот же дескриптор %1, что и %2; обработайте их по одному"},
+    {LangKey::kCliCannotSearch, "Cli", "CannotSearch", "невозможно просмотреть папку: %1"},
+    {LangKey::kCliNothingFound, "Cli", "NothingFound", "в папке %1 архивы не найдены"},
+    {LangKey::kCliScratchFolder, "Cli", "ScratchFolder", "невозможно создать временную папку %1: %2"},
+    {LangKey::kCliEnginesMissing, "Cli", "EnginesMissing", "библиотеки UnzEngine.so и ZipEngine.so не найдены рядом с %1"},
+    {LangKey::kCliSettingsNotFound, "Cli", "SettingsNotFound", "файл настроек %1 не найден"},
+    {LangKey::kCliSettingsSize, "Cli", "SettingsSize", "файл настроек %1: %2=%3 вне диапазона 1..32767"},
+    {LangKey::kCliLangNotFound, "Cli", "LangNotFound", "невозможно прочитать языковой файл %1"},
+    {LangKey::kCliOutputFolder, "Cli", "OutputFolder", "папка вывода %1: %2"},
+    {LangKey::kCliWriteError, "Cli", "WriteError", "невозможно записать вывод: %1"},
+    {LangKey::kCliNoFile, "Cli", "NoFile", "не указан ФАЙЛ"},
+    {LangKey::kCliNeedsValue, "Cli", "NeedsValue", "параметру '%1' нужно значение"},
+    {LangKey::kCliNeedsNumber, "Cli", "NeedsNumber", "параметру '%1' нужно число от %2 до %3, а не '%4'"},
+    {LangKey::kCliTakesNoValue, "Cli", "TakesNoValue", "параметр '%1' не принимает значения"},
+    {LangKey::kCliUnknownOption, "Cli", "UnknownOption", "неизвестный параметр '%1'"},
+    {LangKey::kCliConflict, "Cli", "Conflict", "параметры '%1' и '%2' несовместимы"},
+    {LangKey::kCliUnknownPhone, "Cli", "UnknownPhone", "неизвестный телефон '%1'; см. --list-phones"},
+    {LangKey::kCliAmbiguousPhone, "Cli", "AmbiguousPhone", "телефон '%1' может означать: %2"},
+    {LangKey::kCliInvalidMask, "Cli", "InvalidMask", "неверная маска: %1"},
+    {LangKey::kCliTryHelp, "Cli", "TryHelp", "Подробности: 'tallwick-cli --help'."},
+    {LangKey::kCliCanvas, "Cli", "Canvas", "класс canvas %1 наследует %2: %3"},
+    {LangKey::kCliWillRetarget, "Cli", "WillRetarget", "будет перенаправлен"},
+    {LangKey::kCliNotRetargeted, "Cli", "NotRetargeted", "не перенаправляется"},
+    {LangKey::kCliNoCanvasClass, "Cli", "NoCanvasClass", "ни один класс не наследует canvas"},
+    {LangKey::kCliVendorApis, "Cli", "VendorApis", "API производителей: %1"},
+    {LangKey::kCliNone, "Cli", "None", "нет"},
+    {LangKey::kCliSigned, "Cli", "Signed", "подписан: %1"},
+    {LangKey::kCliYes, "Cli", "Yes", "да"},
+    {LangKey::kCliNo, "Cli", "No", "нет"},
+    {LangKey::kCliProfile, "Cli", "Profile", "профиль: %1, конфигурация: %2"},
+    {LangKey::kCliClassVersions, "Cli", "ClassVersions", "версии class-файлов: %1"},
+    {LangKey::kCliDescriptorMatches, "Cli", "DescriptorMatches", "дескриптор: размер и URL соответствуют jar"},
+    {LangKey::kCliDescriptorSize, "Cli", "DescriptorSize", "дескриптор: MIDlet-Jar-Size %1, а в jar %2 байт"},
+    {LangKey::kCliDescriptorUrl, "Cli", "DescriptorUrl", "дескриптор: MIDlet-Jar-URL %1 не указывает на %2"},
+    {LangKey::kCliNoDescriptor, "Cli", "NoDescriptor", "дескриптор: нет"},
+    {LangKey::kCliPatchedBefore, "Cli", "PatchedBefore", "исправлен этой программой: %1"},
+    {LangKey::kCliWillBePatched, "Cli", "WillBePatched", "будет исправлен"},
+    {LangKey::kCliAlreadyPatched, "Cli", "AlreadyPatched", "уже исправлен для %1x%2"},
+    {LangKey::kCliNothingToRetarget, "Cli", "NothingToRetarget", "перенаправлять нечего"},
+    {LangKey::kCliCannotBePatched, "Cli", "CannotBePatched", "не может быть исправлен: %1"},
+    {LangKey::kCliVerdict, "Cli", "Verdict", "итог: %1"},
+    {LangKey::kCliDryRun, "Cli", "DryRun", "пробный запуск: %1"},
+    {LangKey::kCliRestored, "Cli", "Restored", "восстановлен из %1; исправленный jar сохранён как %2"},
+    {LangKey::kCliNoBackup, "Cli", "NoBackup", "нет резервной копии %1 для восстановления"},
+    {LangKey::kCliKeptExists, "Cli", "KeptExists", "%1 уже существует; сначала переместите его"},
+    {LangKey::kCliDescriptorNotUpdated, "Cli", "DescriptorNotUpdated", "невозможно обновить дескриптор %1"},
+    {LangKey::kCliHelpUsage, "Cli", "HelpUsage", "использование: tallwick-cli [параметры] ПУТЬ...   (ПУТЬ: .jar или папка)"},
+    {LangKey::kCliHelpAbout, "Cli", "HelpAbout", "Исправляет мидлеты (.jar и .jad) для работы во весь экран."},
+    {LangKey::kCliHelpWidth, "Cli", "HelpWidth", "ширина canvas, 1..32767"},
+    {LangKey::kCliHelpHeight, "Cli", "HelpHeight", "высота canvas, 1..32767"},
+    {LangKey::kCliHelpPhone, "Cli", "HelpPhone", "размер canvas телефона Motorola"},
+    {LangKey::kCliHelpListPhones, "Cli", "HelpListPhones", "список телефонов и их размеров"},
+    {LangKey::kCliHelpBackup, "Cli", "HelpBackup", "сохранять game.jar.bak"},
+    {LangKey::kCliHelpNokia, "Cli", "HelpNokia", "добавлять классы Nokia UI"},
+    {LangKey::kCliHelpJad, "Cli", "HelpJad", "создавать / исправлять .jad"},
+    {LangKey::kCliHelpFilter, "Cli", "HelpFilter", "удалять строки MIDxlet и Install-Notify"},
+    {LangKey::kCliHelpRecursive, "Cli", "HelpRecursive", "искать и во вложенных папках"},
+    {LangKey::kCliHelpInclude, "Cli", "HelpInclude", "брать файлы по МАСКЕ (по умолчанию *.jar)"},
+    {LangKey::kCliHelpExclude, "Cli", "HelpExclude", "пропускать файлы по МАСКЕ"},
+    {LangKey::kCliHelpOutput, "Cli", "HelpOutput", "писать результат в ПАПКУ, не меняя оригиналы"},
+    {LangKey::kCliHelpInspect, "Cli", "HelpInspect", "показать, что будет сделано; ничего не менять"},
+    {LangKey::kCliHelpRestore, "Cli", "HelpRestore", "вернуть game.jar.bak на место game.jar"},
+    {LangKey::kCliHelpDryRun, "Cli", "HelpDryRun", "проверить всё, ничего не записывая"},
+    {LangKey::kCliHelpJson, "Cli", "HelpJson", "один объект JSON на файл"},
+    {LangKey::kCliHelpSettings, "Cli", "HelpSettings", "настройки из ФАЙЛА"},
+    {LangKey::kCliHelpLang, "Cli", "HelpLang", "тексты: ru, en или файл .lng"},
+    {LangKey::kCliHelpJobs, "Cli", "HelpJobs", "файлов одновременно"},
+    {LangKey::kCliHelpVerbose, "Cli", "HelpVerbose", "показывать каждый шаг и размер"},
+    {LangKey::kCliHelpQuiet, "Cli", "HelpQuiet", "только ошибки, без индикатора"},
+    {LangKey::kCliHelpHelp, "Cli", "HelpHelp", "показать эту справку"},
+    {LangKey::kCliHelpVersion, "Cli", "HelpVersion", "показать версию"},
+    {LangKey::kCliHelpSettingsPlace, "Cli", "HelpSettingsPlace", "Настройки: %1"},
+    {LangKey::kCliHelpLocale, "Cli", "HelpLocale", "Язык по LC_ALL, LC_MESSAGES или LANG: ru* русский, иначе английский."},
+    {LangKey::kCliHelpExit, "Cli", "HelpExit", "Код выхода: 0 всё сделано, 1 ошибка в файле, 2 ошибка вызова,"},
+    {LangKey::kCliHelpExit2, "Cli", "HelpExit2", "130/143 прерван."},
 }};
 
 constexpr bool LangEntriesFollowTheEnum() {
@@ -166,7 +363,7 @@ inline constexpr std::string_view kLanguageNameKey = "Name";
 // What LanguageDisplayName gives for the built-in texts.
 inline constexpr std::string_view kDefaultLanguageName = "<Default>";
 
-// The 54 texts. A new table holds the built-in texts.
+// The texts. A new table holds the built-in texts.
 class TLangTexts {
  public:
   TLangTexts();
@@ -182,6 +379,10 @@ class TLangTexts {
  private:
   std::array<std::string, kLangEntryCount> texts_;
 };
+
+// `text` with each "%1".."%9" replaced by the argument of that number; a
+// number without an argument stays as written.
+std::string FormatText(std::string_view text, std::initializer_list<std::string_view> args);
 
 // Fills a table from the bytes of a language file: a key that is present
 // gives its value, even an empty one; a missing key gives the built-in text.

@@ -14,6 +14,9 @@ namespace tallwick::config {
 inline constexpr std::string_view kSettingsSection = "Tallwick";
 inline constexpr int32_t kDefaultResW = 128;
 inline constexpr int32_t kDefaultResH = 116;
+// The largest canvas side the command line and the settings accept: the
+// generated canvas returns its size as a 16-bit signed operand.
+inline constexpr int32_t kMaxResolution = 32767;
 
 // Field names are the keys of the settings file.
 struct TAppSettings {

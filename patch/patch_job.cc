@@ -11,6 +11,7 @@
 #include "archive/messages.h"
 #include "patch/canvas_class.h"
 #include "patch/class_rewriter.h"
+#include "patch/inspect.h"
 #include "patch/jad_rules.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr std::string_view kSignaturePrefixes[] = {"MIDlet-Jar-RSA-SHA1", "MIDlet-Certificate-"};
 // Signature files of a signed jar, below META-INF.
 constexpr const char* kSignatureFileMasks[] = {"*.SF", "*.RSA", "*.DSA", "*.EC"};
-constexpr std::string_view kSignatureRemovedLine =
-    "Signature removed: the suite installs as untrusted";
 
 bool SameAsciiName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -129,8 +128,12 @@ class PatchJob::Run {
     if (unpacked) {
       unpacked = AddNokiaPackage();
     }
+    bool unchanged = false;
     if (unpacked) {
       RetargetClasses();
+      unchanged = NothingToRetarget();
+    }
+    if (unpacked && !unchanged) {
       WriteCanvas();
       CleanDescriptors();
       Pack();
@@ -145,7 +148,13 @@ class PatchJob::Run {
     bool ok = packed_ && platform::FileExists(jar_);
     if (ok) {
       if (!settings.Backup) platform::DeleteFile(backup_);
+      job_.report_.outcome = PatchOutcome::kPatched;
       Line(LangKey::kMainWorkFinished);
+    } else if (unchanged) {
+      // Nothing was written: only a backup this run made goes.
+      RollBack();
+      job_.report_.outcome = PatchOutcome::kUnchanged;
+      Line(LangKey::kCliUnchanged);
     } else {
       RollBack();
       if (job_.report_.failure_reason.empty()) job_.report_.failure_reason = "the new archive was not created";
@@ -198,6 +207,21 @@ class PatchJob::Run {
     Progress(60);
   }
 
+  // A suite whose canvases extend nothing the class pass retargets would
+  // only be repacked: it is left as it was, and what its canvas extends is
+  // told instead.
+  bool NothingToRetarget() {
+    if (job_.report_.classes_retargeted > 0) return false;
+    // A suite patched before has its canvases on the generated canvas
+    // already: patching it again (at another size) is still wanted.
+    std::vector<CanvasClassInfo> canvases = SurveyCanvasClasses(unpacked_, false);
+    for (const CanvasClassInfo& c : canvases) {
+      if (c.retargeted) return false;
+    }
+    job_.report_.canvas_base = ForeignCanvasBase(canvases);
+    return true;
+  }
+
   // 9. The generated canvas class, written after the class pass because it
   // names the MIDP canvas as its own superclass.
   void WriteCanvas() {
@@ -224,7 +248,7 @@ class PatchJob::Run {
     }
     if (RemoveSignature()) {
       job_.report_.signature_removed = true;
-      Line(kSignatureRemovedLine);
+      Line(LangKey::kCliSignatureNotice);
     }
     Progress(75);
   }

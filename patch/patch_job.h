@@ -49,8 +49,18 @@ enum SearchModeKind : int {
   kSearchNokiaScan = 3,
 };
 
+enum class PatchOutcome {
+  kPatched,
+  // No class to retarget: the suite was left as it was, not rewritten.
+  kUnchanged,
+  kFailed,
+};
+
 // What the last job did, for front ends that report more than the result.
 struct PatchReport {
+  PatchOutcome outcome = PatchOutcome::kFailed;
+  // For kUnchanged: what the suite's canvas extends; empty when it has none.
+  std::string canvas_base;
   int classes_retargeted = 0;
   bool nokia_added = false;
   bool signature_removed = false;
@@ -79,7 +89,8 @@ class PatchJob {
   PatchJob& operator=(const PatchJob&) = delete;
 
   // Patches the suite at `jar_path`. `interactive`: console lines instead of
-  // gauge values. True exactly when a new archive replaced the jar. Raises
+  // gauge values. True exactly when a new archive replaced the jar; a suite
+  // with no class to retarget is left alone (false, outcome kUnchanged). Raises
   // the I/O errors of the class work (std::system_error and the store's
   // errors) after putting everything back as it was.
   bool PatchArchive(const std::filesystem::path& jar_path, bool interactive);

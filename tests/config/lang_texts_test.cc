@@ -50,7 +50,7 @@ void ExpectBuiltInExcept(const TLangTexts& texts, const std::set<LangKey>& chang
   }
 }
 
-TEST(LangTexts, TableHoldsFiftyFourUniqueNamedEntries) {
+TEST(LangTexts, TableHoldsUniqueNamedEntriesWindowsFirst) {
   std::set<std::string> names;
   for (const LangEntry& entry : kLangEntries) {
     EXPECT_FALSE(entry.builtin.empty());
@@ -59,7 +59,9 @@ TEST(LangTexts, TableHoldsFiftyFourUniqueNamedEntries) {
   }
   EXPECT_EQ(names.size(), kLangEntryCount);
   EXPECT_EQ(kLangEntries.front().section, "General");
-  EXPECT_EQ(kLangEntries.back().section, "Options");
+  EXPECT_EQ(kLangEntries[kWindowLangEntryCount - 1].section, "Options");
+  EXPECT_EQ(kLangEntries[kWindowLangEntryCount].section, "Cli");
+  EXPECT_EQ(kLangEntries.back().section, "Cli");
   EXPECT_EQ(FindLangKey("main.patchjar"), LangKey::kMainPatchJar);
   EXPECT_EQ(FindLangKey("Main"), std::nullopt);
   EXPECT_EQ(FindLangKey("Main.Nothing"), std::nullopt);

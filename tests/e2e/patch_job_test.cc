@@ -16,6 +16,7 @@
 #include "resources/program_store.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_command.h"
+#include "tests/support/suite_jar.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/zip_files.h"
@@ -172,7 +173,7 @@ TEST_F(JobTest, PatchesACanvasGameWithItsDescriptor) {
 TEST_F(JobTest, BatchModeMovesTheGaugeThroughEveryStepAndWritesNoLines) {
   settings_.Nokia = false;
   settings_.Jad = false;
-  fs::path jar = Copy(tallwick::testing::kPlainAppJar);
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
   ASSERT_TRUE(Patch(jar, false));
   EXPECT_THAT(gauge_.values, ElementsAre(0, 5, 10, 15, 25, 30, 60, 65, 70, 75, 90, 95, 99, 100));
   EXPECT_TRUE(console_.lines.empty());
@@ -205,8 +206,8 @@ TEST_F(JobTest, SettingsSwitchOffTheirSteps) {
   settings_.Nokia = false;
   settings_.Jad = false;
   settings_.FilterAttr = true;
-  fs::path jar = Copy(tallwick::testing::kPlainAppJar);
-  fs::path jad = Copy(tallwick::testing::kPlainAppJad);
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
   std::string old_size_line;
   for (const std::string& line : {ReadFile(jad)}) {
     size_t at = line.find("MIDlet-Jar-Size");
@@ -229,7 +230,7 @@ TEST_F(JobTest, OutOfRangeSizesAreCorrectedInTheSettings) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     settings_.ResW = c.w;
     settings_.ResH = c.h;
-    fs::path jar = Copy(tallwick::testing::kPlainAppJar, "plain" + std::to_string(c.w) + ".jar");
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar, "game" + std::to_string(c.w) + ".jar");
     ASSERT_TRUE(Patch(jar));
     EXPECT_EQ(settings_.ResW, c.want_w);
     EXPECT_EQ(settings_.ResH, c.want_h);
@@ -405,7 +406,7 @@ TEST_F(JobTest, SignedSuiteLosesItsSignature) {
   std::vector<ZipEntry> after = ReadZipEntries(jar.string());
   EXPECT_EQ(FindZipEntry(after, "META-INF/GAME.SF"), nullptr);
   EXPECT_EQ(FindZipEntry(after, "META-INF/GAME.RSA"), nullptr);
-  EXPECT_THAT(console_.lines, ::testing::Contains(HasSubstr("Signature removed")));
+  EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kCliSignatureNotice)));
 
   // An unsigned suite says nothing of signatures.
   EXPECT_TRUE(Patch(Copy(tallwick::testing::kCanvasGameJar)));
@@ -496,7 +497,14 @@ TEST_F(JobTest, RealSuitesComeOutRetargetedAndOtherwiseUnchanged) {
       fs::path jar = Copy(file.path().string());
       fs::path jad = Copy(PatchJob::DescriptorPath(file.path()).string());
       auto before = EntryMap(ReadZipEntries(jar.string()));
-      ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+      std::string original = ReadFile(jar);
+      if (!Patch(jar) && Job().Report().outcome == PatchOutcome::kUnchanged) {
+        // Its canvas extends one the class pass does not retarget: left alone.
+        EXPECT_THAT(Job().Report().canvas_base, HasSubstr("Canvas"));
+        EXPECT_EQ(ReadFile(jar), original);
+        continue;
+      }
+      ASSERT_EQ(Job().Report().outcome, PatchOutcome::kPatched) << Job().Report().failure_reason;
       auto after = EntryMap(ReadZipEntries(jar.string()));
       int retargeted = 0;
       for (const auto& [name, bytes] : before) {
@@ -544,6 +552,38 @@ TEST_F(JobTest, PatchedGamesRunOnTheVirtualMachine) {
                                  "javax.microedition.lcdui.Canvas",
                                  "--paint"});
   EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+}
+
+TEST_F(JobTest, ASuiteWithNoClassToRetargetIsLeftAsItWas) {
+  settings_.Backup = true;
+  struct Case {
+    std::string name;
+    std::string base;  // empty: the plain application, which has no canvas
+  };
+  const Case cases[] = {{"plain.jar", ""},
+                        {"siemens.jar", "com/siemens/mp/color_game/GameCanvas"},
+                        {"form.jar", "javax/microedition/lcdui/Form"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path jar = dir_ / c.name;
+    if (c.name == "plain.jar") {
+      fs::copy_file(tallwick::testing::kPlainAppJar, jar);
+    } else {
+      ASSERT_TRUE(tallwick::testing::WriteSuiteJar(jar.string(), c.base));
+    }
+    fs::path jad = PatchJob::DescriptorPath(jar);
+    WriteFile(jad, "MIDlet-Name: Game\nMIDxlet-API: 1\n");
+    std::string jar_before = ReadFile(jar);
+    console_.lines.clear();
+    EXPECT_FALSE(Patch(jar));
+    EXPECT_EQ(Job().Report().outcome, PatchOutcome::kUnchanged);
+    EXPECT_EQ(Job().Report().canvas_base, c.name == "form.jar" ? "" : c.base);
+    EXPECT_EQ(ReadFile(jar), jar_before);
+    EXPECT_EQ(ReadFile(jad), "MIDlet-Name: Game\nMIDxlet-API: 1\n");
+    EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+    EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kCliUnchanged)));
+    EXPECT_TRUE(ScratchIsEmpty());
+  }
 }
 
 }  // namespace
