@@ -166,11 +166,15 @@ enum class LangKey : uint8_t {
   kCliHelpLocale,
   kCliHelpExit,
   kCliHelpExit2,
+  kCliPhoneNote,
+  kCliRestoredAlone,
+  kCliOutputIsOriginal,
+  kCliSizeTooLarge,
 };
 
 // The 54 texts of the windows, then the command line's.
 inline constexpr size_t kWindowLangEntryCount = 54;
-inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 96;
+inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 100;
 
 struct LangEntry {
   LangKey key;
@@ -340,6 +344,10 @@ inline constexpr std::array<LangEntry, kLangEntryCount> kLangEntries{{
     {LangKey::kCliHelpLocale, "Cli", "HelpLocale", "Язык по LC_ALL, LC_MESSAGES или LANG: ru* русский, иначе английский."},
     {LangKey::kCliHelpExit, "Cli", "HelpExit", "Код выхода: 0 всё сделано, 1 ошибка в файле, 2 ошибка вызова,"},
     {LangKey::kCliHelpExit2, "Cli", "HelpExit2", "130/143 прерван."},
+    {LangKey::kCliPhoneNote, "Cli", "PhoneNote", "экран %1; размер canvas не подтверждён"},
+    {LangKey::kCliRestoredAlone, "Cli", "RestoredAlone", "восстановлен из %1"},
+    {LangKey::kCliOutputIsOriginal, "Cli", "OutputIsOriginal", "%1 — это сам оригинал"},
+    {LangKey::kCliSizeTooLarge, "Cli", "SizeTooLarge", "сторона canvas %1 точек больше, чем может хранить класс canvas (%2)"},
 }};
 
 constexpr bool LangEntriesFollowTheEnum() {

@@ -7,6 +7,11 @@
 
 namespace tallwick {
 
+// The largest width or height the canvas class generator writes today: one
+// operand byte each. The job replaces anything larger with the defaults, so
+// a front end that accepts more refuses it up front instead.
+inline constexpr int kCanvasClassMaxSide = 255;
+
 struct CanvasSize {
   int width = 0;
   int height = 0;

@@ -1,0 +1,116 @@
+#include "cli/targets.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "cli/texts.h"
+#include "patch/patch_job.h"
+#include "patch/suite_check.h"
+#include "platform/ascii_case.h"
+#include "store/file_search.h"
+#include "store/mask.h"
+
+namespace tallwick::cli {
+
+namespace fs = std::filesystem;
+using config::LangKey;
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = platform::AsciiLower(c);
+  return text;
+}
+
+// The files below `folder` that the masks take, in name order. Backups and
+// descriptors are never taken, whatever the masks say.
+bool SearchFolder(const fs::path& folder, const CliOptions& o, std::vector<fs::path>& found) {
+  TFileFinder finder;
+  TSearchOptions options{okLookForReadOnlyFile, okLookForHiddenFile, okLookForSystemFile, okLookForArchiveFile,
+                         okLookForAnyFile};
+  if (o.recursive) options.Include(okIncludeSubfolder);
+  finder.SetSearchOptions(options);
+  std::string root = folder.string();
+  if (root.empty() || root.back() != '/') root += '/';
+  finder.SetRootPath(root);
+  finder.SetFileNames(o.include.empty() ? std::vector<std::string>{"*.jar"} : o.include);
+  finder.SetExcludedFiles(o.exclude);
+  finder.OnFileFound = [&](TFileFinder&, const TFileInfo& file) {
+    fs::path path = fs::path(file.Path) / file.Name;
+    if (!patch::CheckSuiteName(path).ok()) return;
+    // A folder that only looks like a game by name is none.
+    if ((file.Attr & platform::kAttrDirectory) != 0) return;
+    if (o.mode == Mode::kRestore && !fs::exists(path.string() + ".bak")) return;
+    found.push_back(path);
+  };
+  bool ok = finder.Execute();
+  std::sort(found.begin(), found.end());
+  return ok;
+}
+
+fs::path Resolve(const fs::path& path) {
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (!ec) return resolved;
+  resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? path : resolved;
+}
+
+}  // namespace
+
+TargetList ResolveTargets(const CliOptions& o, const config::TLangTexts& texts) {
+  TargetList list;
+  for (const std::string& arg : o.files) {
+    fs::path given(arg);
+    struct stat st{};
+    if (arg != "-" && ::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::vector<fs::path> found;
+      bool listed = false;
+      try {
+        listed = SearchFolder(given, o, found);
+      } catch (const EMaskException& e) {
+        list.error = Say(texts, LangKey::kCliInvalidMask, {e.what()});
+        return list;
+      }
+      if (!listed) {
+        list.targets.push_back({arg, given, given.filename(), Say(texts, LangKey::kCliCannotSearch, {arg})});
+        continue;
+      }
+      for (const fs::path& file : found) {
+        fs::path relative = file.lexically_relative(given);
+        list.targets.push_back({file.string(), Resolve(file), relative, {}});
+      }
+      continue;
+    }
+    list.targets.push_back({arg, arg == "-" ? given : Resolve(given), given.filename(), {}});
+  }
+
+  // One job per file, and one file per descriptor.
+  std::map<fs::path, size_t> by_path;
+  std::map<std::string, size_t> by_descriptor;
+  std::vector<Target> kept;
+  for (Target& t : list.targets) {
+    if (patch::SuiteCheck by_name = patch::CheckSuiteName(t.shown); t.refusal.empty() && !by_name.ok()) {
+      t.refusal = ProblemText(texts, by_name);
+    }
+    if (!t.refusal.empty()) {
+      kept.push_back(std::move(t));
+      continue;
+    }
+    if (by_path.count(t.path) != 0) continue;
+    by_path[t.path] = kept.size();
+    fs::path descriptor = patch::PatchJob::DescriptorPath(t.path);
+    std::string key = (descriptor.parent_path() / Lower(descriptor.filename().string())).string();
+    auto [it, fresh] = by_descriptor.emplace(key, kept.size());
+    if (!fresh && fs::exists(t.path)) {
+      t.refusal = Say(texts, LangKey::kCliSharedDescriptor, {descriptor.filename().string(), kept[it->second].shown});
+    }
+    kept.push_back(std::move(t));
+  }
+  list.targets = std::move(kept);
+  return list;
+}
+
+}  // namespace tallwick::cli
