@@ -661,6 +661,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 
   TargetList targets = ResolveTargets(o, texts);
   if (!targets.error.empty()) return usage_error(targets.error);
+  for (const std::string& warning : targets.warnings) std::fprintf(err, "%s: %s\n", kProgram, warning.c_str());
 
   // Failures that would hit every file are told once, before any file.
   fs::path scratch_root = config::DefaultScratchRoot();

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -169,20 +170,22 @@ class Parser {
     }
   }
 
-  // The first option named in the order given, of either group.
-  std::optional<std::string> First(std::initializer_list<std::string_view> names) const {
-    for (const std::string& seen : seen_) {
+  // Where the first option of a group was given; seen_.size() when none.
+  size_t First(std::initializer_list<std::string_view> names) const {
+    for (size_t k = 0; k < seen_.size(); ++k) {
       for (std::string_view name : names) {
-        if (seen == name) return seen;
+        if (seen_[k] == name) return k;
       }
     }
-    return std::nullopt;
+    return seen_.size();
   }
 
+  // Two options that cannot go together, named in the order given.
   void Conflict(std::initializer_list<std::string_view> a, std::initializer_list<std::string_view> b) {
-    std::optional<std::string> first = First(a);
-    std::optional<std::string> second = First(b);
-    if (first && second) Error(UsageProblem::kConflict, {*first, *second});
+    size_t first = First(a);
+    size_t second = First(b);
+    if (first == seen_.size() || second == seen_.size()) return;
+    Error(UsageProblem::kConflict, {seen_[std::min(first, second)], seen_[std::max(first, second)]});
   }
 
   void CheckConflicts() {

@@ -78,6 +78,7 @@ TargetList ResolveTargets(const CliOptions& o, const config::TLangTexts& texts) 
         list.targets.push_back({arg, given, given.filename(), Say(texts, LangKey::kCliCannotSearch, {arg})});
         continue;
       }
+      if (found.empty()) list.warnings.push_back(Say(texts, LangKey::kCliNothingFound, {arg}));
       for (const fs::path& file : found) {
         fs::path relative = file.lexically_relative(given);
         list.targets.push_back({file.string(), Resolve(file), relative, {}});

@@ -23,6 +23,7 @@ struct Target {
 struct TargetList {
   std::vector<Target> targets;
   std::string error;  // a mask that cannot be used: a usage error
+  std::vector<std::string> warnings;  // folders in which nothing was found
 };
 
 TargetList ResolveTargets(const CliOptions& options, const config::TLangTexts& texts);
