@@ -18,7 +18,6 @@
 #include "cli/texts.h"
 #include "config/lang_texts.h"
 #include "config/settings.h"
-#include "patch/canvas_size.h"
 #include "patch/inspect.h"
 #include "patch/patch_job.h"
 #include "patch/phones.h"
@@ -303,6 +302,7 @@ class Worker {
     json object = {{"path", shown_},
                    {"classes_retargeted", report.classes_retargeted},
                    {"nokia_classes_added", report.nokia_added},
+                   {"nokia_classes", report.nokia_classes},
                    {"signature_removed", report.signature_removed},
                    {"size", SizeText(settings_.ResW, settings_.ResH)}};
     if (copy) object["output"] = copy->string();
@@ -341,7 +341,13 @@ class Worker {
                        Say(texts_, report.classes_retargeted == 1 ? LangKey::kCliClassRetargeted
                                                                   : LangKey::kCliClassesRetargeted,
                            {std::to_string(report.classes_retargeted)});
-    if (report.nokia_added) line += ", " + texts_.Get(LangKey::kCliNokiaAdded);
+    if (report.nokia_added) {
+      line += ", " + texts_.Get(LangKey::kCliNokiaAdded) + ":";
+      for (size_t i = 0; i < report.nokia_classes.size(); ++i) {
+        const std::string& name = report.nokia_classes[i];
+        line += (i == 0 ? " " : ", ") + name.substr(name.rfind('/') + 1);
+      }
+    }
     if (report.signature_removed) line += ", " + texts_.Get(LangKey::kCliSignatureRemoved);
     if (copy) line += " -> " + copy->string();
     r.out = Chatty(line + "\n");
@@ -646,12 +652,6 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   for (auto [key, value] : {std::pair<const char*, int32_t>{"ResW", settings.ResW}, {"ResH", settings.ResH}}) {
     if (value < 1 || value > config::kMaxResolution) {
       return usage_error(Say(texts, LangKey::kCliSettingsSize, {settings_file.string(), key, std::to_string(value)}));
-    }
-  }
-  for (int32_t side : {settings.ResW, settings.ResH}) {
-    if (o.mode == Mode::kPatch && side > kCanvasClassMaxSide) {
-      return usage_error(
-          Say(texts, LangKey::kCliSizeTooLarge, {std::to_string(side), std::to_string(kCanvasClassMaxSide)}));
     }
   }
   if (o.backup) settings.Backup = *o.backup;

@@ -169,12 +169,11 @@ enum class LangKey : uint8_t {
   kCliPhoneNote,
   kCliRestoredAlone,
   kCliOutputIsOriginal,
-  kCliSizeTooLarge,
 };
 
 // The 54 texts of the windows, then the command line's.
 inline constexpr size_t kWindowLangEntryCount = 54;
-inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 100;
+inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 99;
 
 struct LangEntry {
   LangKey key;
@@ -347,7 +346,6 @@ inline constexpr std::array<LangEntry, kLangEntryCount> kLangEntries{{
     {LangKey::kCliPhoneNote, "Cli", "PhoneNote", "экран %1; размер canvas не подтверждён"},
     {LangKey::kCliRestoredAlone, "Cli", "RestoredAlone", "восстановлен из %1"},
     {LangKey::kCliOutputIsOriginal, "Cli", "OutputIsOriginal", "%1 — это сам оригинал"},
-    {LangKey::kCliSizeTooLarge, "Cli", "SizeTooLarge", "сторона canvas %1 точек больше, чем может хранить класс canvas (%2)"},
 }};
 
 constexpr bool LangEntriesFollowTheEnum() {

@@ -1,8 +1,13 @@
 #include "patch/canvas_class.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "platform/file_system.h"
 #include "store/item_store.h"
@@ -181,9 +186,98 @@ std::string BuildTemplate() {
   return w.Take();
 }
 
+// Constant-pool indexes of the game canvas class.
+enum GameCanvasEntry : uint16_t {
+  kGcThisName = 1, kGcThisClass = 2, kGcSuperName = 3, kGcSuperClass = 4, kGcGetWidth = 5,
+  kGcIntReturn = 6, kGcCodeAttr = 7, kGcGetHeight = 8, kGcInit = 9, kGcVoidBoolean = 10,
+  kGcInitNameAndType = 11, kGcSuperInit = 12, kGcSetFullScreenMode = 13,
+  kGcSetFullScreenNameAndType = 14, kGcSetFullScreen = 15,
+};
+
+constexpr uint8_t kIload1 = 0x1B;
+
+// A game canvas keeps its own off-screen buffer, so it needs a class of its
+// own: retargeting it to FullCn would lose getGraphics and flushGraphics. No
+// debug attributes: every byte goes to the phone.
+std::string BuildGameCanvasTemplate(uint16_t width, uint16_t height) {
+  ClassFileWriter w;
+  /*   0 */ w.U4(0xCAFEBABE);  // magic
+  /*   4 */ w.U2(0);           // minor version
+  /*   6 */ w.U2(48);          // major version
+  /*   8 */ w.U2(16);          // constant pool count: entries 1..15
+  /*  10 */ w.Utf8("com/vavivevad/fullscreen/FullGc");            // #1
+  /*  44 */ w.Class(kGcThisName);                                 // #2
+  /*  47 */ w.Utf8("javax/microedition/lcdui/game/GameCanvas");   // #3
+  /*  90 */ w.Class(kGcSuperName);                                // #4
+  /*  93 */ w.Utf8("getWidth");                                   // #5
+  /* 104 */ w.Utf8("()I");                                        // #6
+  /* 110 */ w.Utf8("Code");                                       // #7
+  /* 117 */ w.Utf8("getHeight");                                  // #8
+  /* 129 */ w.Utf8("<init>");                                     // #9
+  /* 138 */ w.Utf8("(Z)V");                                       // #10
+  /* 145 */ w.NameAndType(kGcInit, kGcVoidBoolean);               // #11
+  /* 150 */ w.Methodref(kGcSuperClass, kGcInitNameAndType);       // #12 GameCanvas.<init>(Z)V
+  /* 155 */ w.Utf8("setFullScreenMode");                          // #13
+  /* 175 */ w.NameAndType(kGcSetFullScreenMode, kGcVoidBoolean);  // #14
+  // Called on the class itself, so a subclass's override still applies.
+  /* 180 */ w.Methodref(kGcThisClass, kGcSetFullScreenNameAndType);  // #15
+  /* 185 */ w.U2(kAccPublic | kAccSuper | kAccAbstract);  // access flags 0x0421
+  /* 187 */ w.U2(kGcThisClass);                           // this class
+  /* 189 */ w.U2(kGcSuperClass);                          // super class
+  /* 191 */ w.U2(0);                                      // interfaces count
+  /* 193 */ w.U2(0);                                      // fields count
+  /* 195 */ w.U2(3);                                      // methods count
+
+  // public int getWidth() { return width; }
+  /* 197 */ w.MethodHeader(kAccPublic, kGcGetWidth, kGcIntReturn, 1);
+  /* 205 */ w.AttributeHeader(kGcCodeAttr, 16);
+  /* 211 */ w.CodeValues(1, 1, 4);
+  /* 219 */ w.Code({kSipush, static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), kIreturn});
+  /* 223 */ w.CodeTail(0, 0);
+
+  // public int getHeight() { return height; }
+  /* 227 */ w.MethodHeader(kAccPublic, kGcGetHeight, kGcIntReturn, 1);
+  /* 235 */ w.AttributeHeader(kGcCodeAttr, 16);
+  /* 241 */ w.CodeValues(1, 1, 4);
+  /* 249 */ w.Code({kSipush, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), kIreturn});
+  /* 253 */ w.CodeTail(0, 0);
+
+  // protected FullGc(boolean suppressKeyEvents) {
+  //   super(suppressKeyEvents); setFullScreenMode(true); }
+  /* 257 */ w.MethodHeader(kAccProtected, kGcInit, kGcVoidBoolean, 1);
+  /* 265 */ w.AttributeHeader(kGcCodeAttr, 23);
+  /* 271 */ w.CodeValues(2, 2, 11);
+  /* 279 */ w.Code({kAload0, kIload1, kInvokespecial, 0x00, kGcSuperInit,
+                    kAload0, kIconst1, kInvokevirtual, 0x00, kGcSetFullScreen,
+                    kReturn});
+  /* 290 */ w.CodeTail(0, 0);
+
+  /* 294 */ w.U2(0);  // class attributes count
+  /* 296 */
+  if (w.size() != GameCanvasClassTemplate::kSize) throw std::logic_error("game canvas class template size");
+  return w.Take();
+}
+
+void CheckCanvasSize(int width, int height) {
+  if (width < kMinCanvasSize || width > kMaxCanvasSize || height < kMinCanvasSize || height > kMaxCanvasSize) {
+    throw std::out_of_range("Canvas size " + std::to_string(width) + "x" + std::to_string(height) +
+                            " is outside 1..32767");
+  }
+}
+
+// The two bytes of a sipush operand.
+std::string Operand(int value) {
+  return {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+}
+
 }  // namespace
 
 std::string CanvasClassTemplate::Bytes() { return BuildTemplate(); }
+
+std::string GameCanvasClassTemplate::Bytes(int width, int height) {
+  CheckCanvasSize(width, height);
+  return BuildGameCanvasTemplate(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+}
 
 void WriteBytesAt(const std::filesystem::path& path, int64_t offset, std::string_view bytes) {
   // in|out opens an existing file for update and never creates one.
@@ -196,19 +290,34 @@ void WriteBytesAt(const std::filesystem::path& path, int64_t offset, std::string
 
 void WriteCanvasClass(const TItemStore& store, const std::filesystem::path& folder, int width,
                       int height) {
-  if (width < 1 || width > 255 || height < 1 || height > 255) {
-    throw std::out_of_range("Canvas size " + std::to_string(width) + "x" + std::to_string(height) +
-                            " is outside 1..255");
-  }
+  CheckCanvasSize(width, height);
   const std::filesystem::path path = folder / kCanvasClassFileName;
   // Look the item up first: a missing item must not cost the old file.
   const TStoredItem& item = store.FindExisting(kCanvasClassFileName);
   if (platform::FileExists(path)) platform::DeleteFile(path);
   item.SaveToFile(path);
-  WriteBytesAt(path, CanvasClassTemplate::kWidthOffset,
-               std::string(1, static_cast<char>(width)));
-  WriteBytesAt(path, CanvasClassTemplate::kHeightOffset,
-               std::string(1, static_cast<char>(height)));
+  // Both operand bytes: the high byte is 0 up to 255, as in the template.
+  WriteBytesAt(path, CanvasClassTemplate::kWidthOffset - 1, Operand(width));
+  WriteBytesAt(path, CanvasClassTemplate::kHeightOffset - 1, Operand(height));
+}
+
+void WriteGameCanvasClass(const std::filesystem::path& folder, int width, int height) {
+  const std::string bytes = GameCanvasClassTemplate::Bytes(width, height);
+  const std::filesystem::path path = folder / kGameCanvasClassFileName;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot create " + path.string());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw std::system_error(error, std::generic_category(), "Cannot write " + path.string());
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "Cannot write " + path.string());
 }
 
 }  // namespace tallwick

@@ -1,8 +1,9 @@
-// The full-screen canvas class that every patched game draws on:
-// com/vavivevad/fullscreen/FullCn, an abstract subclass of the MIDP canvas
-// whose getWidth/getHeight return a configured size and whose constructor
-// turns full-screen mode on. It is written from a fixed template in which
-// only the two size bytes change.
+// The full-screen canvas classes that patched games draw on, both in
+// com/vavivevad/fullscreen: FullCn, an abstract subclass of the MIDP canvas,
+// and FullGc, an abstract subclass of the MIDP game canvas. Their
+// getWidth/getHeight return a configured size and their constructors turn
+// full-screen mode on. Each is written from a fixed template in which only
+// the operands of the two sipush instructions change.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@ class TItemStore;
 struct CanvasClassTemplate {
   static constexpr size_t kSize = 389;
   // Low bytes of the 16-bit sipush operands of getWidth and getHeight; the
-  // high bytes (one before each) stay 0, so both values are 1..255.
+  // high bytes are the bytes just before them (0 for sizes up to 255).
   static constexpr size_t kWidthOffset = 263;
   static constexpr size_t kHeightOffset = 305;
   static constexpr uint8_t kDefaultWidth = 128;
@@ -28,10 +29,29 @@ struct CanvasClassTemplate {
   static std::string Bytes();
 };
 
+// Sizes a sipush operand carries: any positive short.
+inline constexpr int kMinCanvasSize = 1;
+inline constexpr int kMaxCanvasSize = 32767;
+
+struct GameCanvasClassTemplate {
+  static constexpr size_t kSize = 296;
+  // Low bytes of the sipush operands of getWidth and getHeight; the high
+  // bytes are the bytes just before them.
+  static constexpr size_t kWidthOffset = 221;
+  static constexpr size_t kHeightOffset = 251;
+
+  // The class file with the given size, 1..32767 each; std::out_of_range
+  // for other sizes.
+  static std::string Bytes(int width = CanvasClassTemplate::kDefaultWidth,
+                           int height = CanvasClassTemplate::kDefaultHeight);
+};
+
 // Name of the stored item and of the file it is written to.
 inline constexpr std::string_view kCanvasClassFileName = "FullCn.class";
 // Where the class lives below the folder an archive is unpacked into.
 inline constexpr std::string_view kCanvasClassPackageFolder = "com/vavivevad/fullscreen";
+// File name of the game canvas class (it is built in code, not stored).
+inline constexpr std::string_view kGameCanvasClassFileName = "FullGc.class";
 
 // Opens an existing file for update and writes `bytes` over the bytes at
 // `offset`; the file's other bytes and its length (when the write ends inside
@@ -39,11 +59,18 @@ inline constexpr std::string_view kCanvasClassPackageFolder = "com/vavivevad/ful
 void WriteBytesAt(const std::filesystem::path& path, int64_t offset, std::string_view bytes);
 
 // Writes `folder`/FullCn.class from the store's item "FullCn.class" and sets
-// its width and height bytes: an existing FullCn.class is deleted first. The
-// folder must exist. Raises EStoredItemNotFound when the store lacks the item
-// (nothing is written then), std::out_of_range for a size outside 1..255, and
-// the store's errors when the file cannot be written.
+// both bytes of its width and height operands: an existing FullCn.class is
+// deleted first. The folder must exist. Raises EStoredItemNotFound when the
+// store lacks the item (nothing is written then), std::out_of_range for a
+// size outside 1..32767, and the store's errors when the file cannot be
+// written.
 void WriteCanvasClass(const TItemStore& store, const std::filesystem::path& folder, int width,
                       int height);
+
+// Writes `folder`/FullGc.class with the given size, replacing an existing
+// file. The folder must exist. Raises std::out_of_range for a size outside
+// 1..32767 (nothing is written then) and std::system_error when the file
+// cannot be written.
+void WriteGameCanvasClass(const std::filesystem::path& folder, int width, int height);
 
 }  // namespace tallwick

@@ -7,20 +7,15 @@
 
 namespace tallwick {
 
-// The largest width or height the canvas class generator writes today: one
-// operand byte each. The job replaces anything larger with the defaults, so
-// a front end that accepts more refuses it up front instead.
-inline constexpr int kCanvasClassMaxSide = 255;
-
 struct CanvasSize {
   int width = 0;
   int height = 0;
   friend bool operator==(const CanvasSize&, const CanvasSize&) = default;
 };
 
-// The width and height of a generated canvas class: the two 16-bit sipush
-// operands at the template's known places. Nothing when the bytes are not the
-// template with only those operands changed.
+// The width and height of a generated canvas class (FullCn or FullGc): the
+// two 16-bit sipush operands at its template's known places. Nothing when the
+// bytes are neither template with only those operands changed.
 std::optional<CanvasSize> ReadCanvasClassSize(std::string_view bytes);
 
 }  // namespace tallwick

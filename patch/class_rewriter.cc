@@ -84,11 +84,22 @@ class UpdateFile {
   int fd_ = -1;
 };
 
-bool IsCanvasConstructorRef(const ClassFile& file, uint16_t index) {
+// A base class the pass retargets and the generated class that replaces it.
+struct RetargetPair {
+  std::string_view base;
+  std::string_view generated;
+  Retarget kind;
+};
+constexpr RetargetPair kRetargetPairs[] = {
+    {kCanvasClassName, kFullCanvasClassName, Retarget::kCanvas},
+    {kGameCanvasClassName, kFullGameCanvasClassName, Retarget::kGameCanvas},
+};
+
+bool IsConstructorRef(const ClassFile& file, uint16_t index, std::string_view owner_name) {
   const ConstantEntry* e = file.Entry(index);
   if (e == nullptr || e->tag != ConstantTag::kMethodref) return false;
   const auto owner = file.ClassName(file.FirstIndex(index));
-  if (!owner || *owner != kCanvasClassName) return false;
+  if (!owner || *owner != owner_name) return false;
   const uint16_t name_and_type = file.SecondIndex(index);
   const ConstantEntry* nt = file.Entry(name_and_type);
   if (nt == nullptr || nt->tag != ConstantTag::kNameAndType) return false;
@@ -105,31 +116,63 @@ bool FileContains(const std::filesystem::path& path, std::string_view pattern) {
   return data.size() >= pattern.size() && data.find(pattern) != std::string::npos;
 }
 
-std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes) {
+std::set<std::string> ClassNamesWithPrefix(std::string_view bytes, std::string_view prefix) {
+  // Constant-pool texts are length-prefixed and followed by a tag byte
+  // below 0x20, and descriptors end names with ';', so a name ends at the
+  // first byte that cannot be part of one.
+  auto name_byte = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
+           c == '$';
+  };
+  std::set<std::string> names;
+  if (prefix.empty()) return names;
+  for (size_t at = bytes.find(prefix); at != std::string_view::npos; at = bytes.find(prefix, at + 1)) {
+    size_t end = at + prefix.size();
+    while (end < bytes.size() && name_byte(bytes[end])) ++end;
+    names.emplace(bytes.substr(at, end - at));
+  }
+  return names;
+}
+
+std::set<std::string> FileClassNamesWithPrefix(const std::filesystem::path& path, std::string_view prefix) {
+  UpdateFile file(path);
+  const std::string data = file.ReadAll();
+  file.Close();
+  return ClassNamesWithPrefix(data, prefix);
+}
+
+std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes, Retarget* kind) {
   using class_bytes::AppendU16;
   using class_bytes::WriteU16;
 
-  // A class that extends the canvas holds its name; most classes do not, and
-  // need no parsing.
-  if (bytes.find(kCanvasClassName) == std::string_view::npos) return std::nullopt;
+  if (kind != nullptr) *kind = Retarget::kNone;
+  // A class that extends a canvas holds its name, and the MIDP canvas's name
+  // is part of the game canvas's; most classes hold neither and need no
+  // parsing.
+  if (bytes.find("javax/microedition/lcdui/") == std::string_view::npos) return std::nullopt;
   const std::optional<ClassFile> file = ClassFile::Parse(bytes);
   if (!file) return std::nullopt;
   const auto super_name = file->ClassName(file->super_class());
-  if (!super_name || *super_name != kCanvasClassName) return std::nullopt;
-  // The generated canvas extends the MIDP canvas itself; retargeting it would
-  // make it its own superclass.
+  if (!super_name) return std::nullopt;
+  const RetargetPair* pair = nullptr;
+  for (const RetargetPair& p : kRetargetPairs) {
+    if (*super_name == p.base) pair = &p;
+  }
+  if (pair == nullptr) return std::nullopt;
+  // A generated class extends its base itself; retargeting it would make it
+  // its own superclass.
   const auto this_name = file->ClassName(file->this_class());
-  if (this_name && *this_name == kFullCanvasClassName) return std::nullopt;
+  if (this_name && *this_name == pair->generated) return std::nullopt;
 
   uint32_t count = file->pool_count();
   std::string appended;
-  uint16_t name_index = file->FindUtf8(kFullCanvasClassName);
+  uint16_t name_index = file->FindUtf8(pair->generated);
   uint16_t class_index = name_index != 0 ? file->FindClass(name_index) : 0;
   if (name_index == 0) {
     name_index = static_cast<uint16_t>(count++);
     appended.push_back(static_cast<char>(ConstantTag::kUtf8));
-    AppendU16(appended, static_cast<uint16_t>(kFullCanvasClassName.size()));
-    appended.append(kFullCanvasClassName);
+    AppendU16(appended, static_cast<uint16_t>(pair->generated.size()));
+    appended.append(pair->generated);
   }
   if (class_index == 0) {
     class_index = static_cast<uint16_t>(count++);
@@ -142,17 +185,19 @@ std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes) {
   WriteU16(out, file->super_class_offset(), class_index);
   for (uint32_t i = 1; i < file->pool_count(); ++i) {
     const uint16_t index = static_cast<uint16_t>(i);
-    if (IsCanvasConstructorRef(*file, index)) WriteU16(out, file->Entry(index)->offset + 1, class_index);
+    if (IsConstructorRef(*file, index, pair->base)) WriteU16(out, file->Entry(index)->offset + 1, class_index);
   }
   WriteU16(out, ClassFile::kPoolCountOffset, static_cast<uint16_t>(count));
   out.insert(file->pool_end(), appended);
+  if (kind != nullptr) *kind = pair->kind;
   return out;
 }
 
-bool RetargetCanvasClass(const std::filesystem::path& path) {
+Retarget RetargetCanvasClassFile(const std::filesystem::path& path) {
   UpdateFile file(path, UpdateFile::kNoLinks);
   const std::string data = file.ReadAll();
-  const std::optional<std::string> retargeted = RetargetCanvasClassBytes(data);
+  Retarget kind = Retarget::kNone;
+  const std::optional<std::string> retargeted = RetargetCanvasClassBytes(data, &kind);
   if (retargeted) {
     // The file only grows and its first bytes never change: write from the
     // first byte that may differ.
@@ -160,8 +205,10 @@ bool RetargetCanvasClass(const std::filesystem::path& path) {
     file.WriteAt(from, std::string_view(*retargeted).substr(from));
   }
   file.Close();
-  return retargeted.has_value();
+  return kind;
 }
+
+bool RetargetCanvasClass(const std::filesystem::path& path) { return RetargetCanvasClassFile(path) != Retarget::kNone; }
 
 bool ReplaceInFile(const std::filesystem::path& path, std::string_view search, std::string_view replacement) {
   if (search != kCanvasClassName || replacement != kFullCanvasClassName) {

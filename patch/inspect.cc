@@ -77,10 +77,13 @@ std::vector<fs::path> ClassFiles(const fs::path& folder) {
   return files;
 }
 
+// The canvases this tool writes into a suite.
+bool IsGenerated(std::string_view name) { return name == kFullCanvasClassName || name == kFullGameCanvasClassName; }
+
 bool IsCanvasName(std::string_view name) {
   size_t slash = name.rfind('/');
   std::string_view simple = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  return simple.ends_with("Canvas") || name == kFullCanvasClassName;
+  return simple.ends_with("Canvas") || IsGenerated(name);
 }
 
 // The value of a "Name: value" attribute line, name compared without regard
@@ -181,9 +184,9 @@ std::vector<CanvasClassInfo> SurveyCanvasClasses(const fs::path& folder, bool no
     const std::string& base = facts.base;
     // A base inside the suite is the suite's own; the generated canvas is
     // the one exception, since this tool put it there.
-    bool own_base = classes.count(base) != 0 && base != kFullCanvasClassName;
-    if (name == kFullCanvasClassName || own_base || !IsCanvasName(base)) continue;
-    bool retargeted = facts.retargetable || base == kFullCanvasClassName || (nokia_added && base == kNokiaFullCanvas);
+    bool own_base = classes.count(base) != 0 && !IsGenerated(base);
+    if (IsGenerated(name) || own_base || !IsCanvasName(base)) continue;
+    bool retargeted = facts.retargetable || IsGenerated(base) || (nokia_added && base == kNokiaFullCanvas);
     canvases.push_back({name, base, retargeted});
   }
   return canvases;
@@ -224,11 +227,10 @@ SuiteInspection InspectSuite(const fs::path& jar, const fs::path& descriptor, ar
     std::optional<ClassFacts> facts = ReadClassFacts(file);
     if (!facts) continue;
     versions.insert(facts->version);
-    // The generated canvas and the Nokia classes this tool adds say nothing
-    // about the game.
-    if (facts->name == kFullCanvasClassName) {
+    // The generated canvases say nothing about the game.
+    if (IsGenerated(facts->name)) {
       std::optional<std::string> bytes = platform::TryReadWholeFile(file);
-      if (bytes) result.patched_size = ReadCanvasClassSize(*bytes);
+      if (bytes && !result.patched_size) result.patched_size = ReadCanvasClassSize(*bytes);
       continue;
     }
     vendors.insert(facts->vendors.begin(), facts->vendors.end());

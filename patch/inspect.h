@@ -25,7 +25,7 @@ struct CanvasClassInfo {
 };
 
 // The canvas classes among the class files below `folder` (an unpacked
-// suite), in name order; the generated canvas itself is not one of them.
+// suite), in name order; the generated canvases are not among them.
 // `nokia_added`: the Nokia compatibility classes will be added, so the Nokia
 // full canvas is retargeted through them. Raises std::system_error when a
 // class file cannot be read.

@@ -30,6 +30,8 @@ namespace {
 constexpr std::string_view kSignaturePrefixes[] = {"MIDlet-Jar-RSA-SHA1", "MIDlet-Certificate-"};
 // Signature files of a signed jar, below META-INF.
 constexpr const char* kSignatureFileMasks[] = {"*.SF", "*.RSA", "*.DSA", "*.EC"};
+// Followed by the simple names of the Nokia classes added, or "none".
+constexpr std::string_view kNokiaClassesAddedLine = "Nokia classes added: ";
 
 bool SameAsciiName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -103,8 +105,8 @@ class PatchJob::Run {
     Line(LangKey::kMainInitializing);
     Progress(0);
     // 2. A size the canvas class cannot hold falls back to the defaults.
-    if (settings.ResW < 1 || settings.ResW > 255) settings.ResW = config::kDefaultResW;
-    if (settings.ResH < 1 || settings.ResH > 255) settings.ResH = config::kDefaultResH;
+    if (settings.ResW < kMinCanvasSize || settings.ResW > kMaxCanvasSize) settings.ResW = config::kDefaultResW;
+    if (settings.ResH < kMinCanvasSize || settings.ResH > kMaxCanvasSize) settings.ResH = config::kDefaultResH;
     // 3. Backup; an older one stays untouched. The jar itself is replaced
     // only by a complete new archive, so without the Backup option a copy
     // that success deletes and failure removes would protect nothing. The
@@ -178,18 +180,16 @@ class PatchJob::Run {
     }
   }
 
-  // 7. The Nokia compatibility classes, when some class uses the Nokia API.
+  // 7. The Nokia compatibility classes the game's classes name, with the
+  // package classes those name in turn; nothing else of the package.
   bool AddNokiaPackage() {
     bool ok = true;
     if (env_.settings.Nokia) {
+      job_.nokia_names_.clear();
       job_.Search(unpacked_, "*.class", kSearchNokiaScan);
       if (job_.match_count_ > 0) {
         Line(LangKey::kMainWritingNokiaClasses);
-        fs::path package = work_ / std::string(kNokiaPackageItemName);
-        SaveStoredItem(env_.store, kNokiaPackageItemName, package);
-        ok = Unpack(package);
-        platform::DeleteFile(package);
-        job_.report_.nokia_added = ok;
+        ok = AddNokiaClasses(job_.nokia_names_);
       } else {
         Line(LangKey::kMainNokiaFunctionsNotUsed);
       }
@@ -198,9 +198,50 @@ class PatchJob::Run {
     return ok;
   }
 
+  // Unpacks the package beside the game, follows the class references from
+  // `wanted` through the package's classes and moves the classes reached
+  // into the game's folder.
+  bool AddNokiaClasses(const std::set<std::string>& wanted) {
+    const fs::path archive = work_ / std::string(kNokiaPackageItemName);
+    const fs::path package = work_ / "nokia";
+    if (!platform::CreateFolder(package)) throw std::system_error(errno, std::generic_category(), package.string());
+    SaveStoredItem(env_.store, kNokiaPackageItemName, archive);
+    const bool unpacked = Unpack(archive, package);
+    platform::DeleteFile(archive);
+    if (!unpacked) return false;
+
+    auto class_file = [&](const std::string& name) { return package / (name + ".class"); };
+    std::set<std::string> added;
+    std::vector<std::string> pending(wanted.begin(), wanted.end());
+    while (!pending.empty()) {
+      const std::string name = pending.back();
+      pending.pop_back();
+      if (added.count(name) || !platform::FileExists(class_file(name))) continue;
+      added.insert(name);
+      for (const std::string& next : FileClassNamesWithPrefix(class_file(name), kNokiaMarker)) pending.push_back(next);
+    }
+    for (const std::string& name : added) {
+      const fs::path to = unpacked_ / (name + ".class");
+      std::error_code ec;
+      fs::create_directories(to.parent_path(), ec);
+      if (ec) throw std::system_error(ec, to.parent_path().string());
+      // The game's own copy of a package class, if it has one, gives way as
+      // it did when the whole package was unpacked over it.
+      fs::rename(class_file(name), to, ec);
+      if (ec) throw std::system_error(ec, "cannot move " + class_file(name).string() + " to " + to.string());
+    }
+    job_.report_.nokia_classes.assign(added.begin(), added.end());
+    job_.report_.nokia_added = !added.empty();
+    std::string list;
+    for (const std::string& name : added) list += (list.empty() ? "" : ", ") + name.substr(name.rfind('/') + 1);
+    Line(std::string(kNokiaClassesAddedLine) + (list.empty() ? "none" : list));
+    return true;
+  }
+
   // 8. The class pass.
   void RetargetClasses() {
     Line(LangKey::kMainPatchingFiles);
+    job_.game_canvas_retargeted_ = false;
     job_.Search(unpacked_, "*.class", kSearchRetarget);
     job_.report_.classes_retargeted = job_.match_count_;
     Line(env_.texts.Get(LangKey::kMainFilesPatchedCount) + " " + std::to_string(job_.match_count_));
@@ -222,8 +263,9 @@ class PatchJob::Run {
     return true;
   }
 
-  // 9. The generated canvas class, written after the class pass because it
-  // names the MIDP canvas as its own superclass.
+  // 9. The generated canvas classes, written after the class pass because
+  // they name the MIDP canvases as their own superclasses. The game canvas
+  // class goes only into suites that have a class retargeted to it.
   void WriteCanvas() {
     Line(LangKey::kMainWritingFullscreenClass);
     fs::path folder = unpacked_ / std::string(kCanvasClassPackageFolder);
@@ -231,6 +273,10 @@ class PatchJob::Run {
     fs::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, folder.string());
     WriteCanvasClass(env_.store, folder, env_.settings.ResW, env_.settings.ResH);
+    if (job_.game_canvas_retargeted_) {
+      WriteGameCanvasClass(folder, env_.settings.ResW, env_.settings.ResH);
+      job_.report_.game_canvas_added = true;
+    }
     Progress(65);
   }
 
@@ -321,9 +367,10 @@ class PatchJob::Run {
     Progress(95);
   }
 
-  // Extracts all of `archive` into the scratch folder; true only when every
-  // entry was written without an error or a skip.
-  bool Unpack(const fs::path& archive) {
+  // Extracts all of `archive` into `folder` (the scratch folder by default);
+  // true only when every entry was written without an error or a skip.
+  bool Unpack(const fs::path& archive) { return Unpack(archive, unpacked_); }
+  bool Unpack(const fs::path& archive, const fs::path& folder) {
     archive::TZipArchiver& zip = env_.zip;
     std::string first_error;
     std::string skipped;
@@ -334,7 +381,7 @@ class PatchJob::Run {
                          if (skipped.empty()) skipped = name;
                        }));
     zip.SetZipFileName(archive.string());
-    zip.SetExtrBaseDir(FolderText(unpacked_));
+    zip.SetExtrBaseDir(FolderText(folder));
     zip.FSpecArgs().clear();
     zip.FSpecArgs().push_back("*.*");
     zip.Extract();
@@ -464,11 +511,19 @@ void PatchJob::fsFileFound(TFileFinder&, const TFileInfo& file) {
       platform::DeleteFile(path);
       break;
     case kSearchRetarget:
-      if (RetargetCanvasClass(path)) ++match_count_;
+      if (const Retarget kind = RetargetCanvasClassFile(path); kind != Retarget::kNone) {
+        ++match_count_;
+        if (kind == Retarget::kGameCanvas) game_canvas_retargeted_ = true;
+      }
       break;
-    case kSearchNokiaScan:
-      if (FileContains(path, kNokiaMarker)) ++match_count_;
+    case kSearchNokiaScan: {
+      std::set<std::string> names = FileClassNamesWithPrefix(path, kNokiaMarker);
+      if (!names.empty()) {
+        ++match_count_;
+        nokia_names_.merge(names);
+      }
       break;
+    }
     default:
       break;
   }

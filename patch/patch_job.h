@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "archive/zip_archiver.h"
@@ -62,7 +64,10 @@ struct PatchReport {
   // For kUnchanged: what the suite's canvas extends; empty when it has none.
   std::string canvas_base;
   int classes_retargeted = 0;
+  bool game_canvas_added = false;  // the generated game canvas class was written
   bool nokia_added = false;
+  // Internal names of the Nokia package classes added, sorted.
+  std::vector<std::string> nokia_classes;
   bool signature_removed = false;
   std::string failure_reason;  // empty on success
 };
@@ -121,6 +126,10 @@ class PatchJob {
   TFileFinder fs_;
   int search_mode_ = kSearchDelete;
   int match_count_ = 0;
+  // Set by the class pass when a class now extends the generated game canvas.
+  bool game_canvas_retargeted_ = false;
+  // Nokia class names the Nokia scan found in the game's classes.
+  std::set<std::string> nokia_names_;
   PatchReport report_;
 };
 

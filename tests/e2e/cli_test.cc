@@ -12,6 +12,7 @@
 
 #include "midlet_fixtures.h"
 #include "patch/canvas_class.h"
+#include "tests/support/run_command.h"
 #include "tests/support/run_program.h"
 #include "tests/support/suite_jar.h"
 #include "tests/support/temp_dir.h"
@@ -200,7 +201,8 @@ TEST_F(CliTest, PatchesEveryFileAndReportsEachInTheOrderGiven) {
                          "{d}/game1.jar: patched, 2 classes retargeted\n"
                          "{d}/game2.jar: patched, 2 classes retargeted\n"
                          "{d}/game3.jar: patched, 2 classes retargeted\n"
-                         "{d}/nokia.jar: patched, 1 class retargeted, Nokia classes added\n"
+                         "{d}/nokia.jar: patched, 1 class retargeted, Nokia classes added: Sound, SoundListener, "
+                         "DirectGraphics, DirectGraphicsImplemented, DirectUtils, FullCanvas\n"
                          "{d}/plain.jar: unchanged: no class to retarget (it has no canvas)\n"
                          "{d}/siemens.jar: unchanged: no class to retarget "
                          "(its canvas extends com/siemens/mp/color_game/GameCanvas)\n"
@@ -239,10 +241,6 @@ TEST_F(CliTest, PhoneChoosesTheCanvasSize) {
     SCOPED_TRACE(c.phone);
     std::string jar = Copy(tallwick::testing::kCanvasGameJar, c.phone + ".jar");
     ProgramRun run = Run({"-q", "--phone", c.phone, jar});
-    if (c.size == "240x320") {
-      // More than one operand byte: only once the canvas class writes both.
-      if (run.status == 2) continue;
-    }
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(CanvasSizeOf(jar), c.size);
   }
@@ -250,6 +248,36 @@ TEST_F(CliTest, PhoneChoosesTheCanvasSize) {
   EXPECT_EQ(list.status, 0);
   EXPECT_THAT(list.out, HasSubstr("C380    128x116\nC650    128x128\n"));
   EXPECT_THAT(list.out, HasSubstr("E398    176x204  ? panel 176x220; canvas size not confirmed\n"));
+}
+
+// A 320-pixel height needs both operand bytes: the patched games report it
+// on the virtual machine, for the MIDP canvas and the game canvas alike.
+TEST_F(CliTest, APhoneOf240x320GivesGamesThatSizeOnTheVirtualMachine) {
+  if (!tallwick::testing::kJvmCheckAvailable) GTEST_SKIP() << "no Java";
+  struct Case {
+    std::string jar;
+    std::string canvas;
+    std::string chain;
+  };
+  const Case cases[] = {
+      {tallwick::testing::kCanvasGameJar, tallwick::testing::kCanvasGameCanvas,
+       "com.vavivevad.fullscreen.FullCn,javax.microedition.lcdui.Canvas"},
+      {tallwick::testing::kGameCanvasGameJar, tallwick::testing::kGameCanvasGameCanvas,
+       "com.vavivevad.fullscreen.FullGc,javax.microedition.lcdui.game.GameCanvas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jar);
+    std::string jar = Copy(c.jar, fs::path(c.jar).filename().string());
+    ProgramRun run = Run({"-q", "--phone", "E680", jar});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ProgramRun inspect = Run({"--inspect", jar});
+    EXPECT_THAT(inspect.out, HasSubstr("  verdict: already patched at 240x320\n"));
+    auto command = tallwick::testing::JvmCheckCommand(jar, c.canvas, 240, 320);
+    command.insert(command.end(), {"--expect-chain", c.chain});
+    std::string output;
+    EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+    EXPECT_THAT(output, HasSubstr("width: 240\nheight: 320\n"));
+  }
 }
 
 TEST_F(CliTest, FoldersAreSearchedWithMasksAndNeverYieldBackupsOrDescriptors) {
@@ -322,7 +350,8 @@ TEST_F(CliTest, OutputFolderGetsThePatchedSuitesAndTheOriginalsStay) {
   ProgramRun run = Run({"-r", "-o", Sub("{d}/out"), "--backup", Sub("{d}/lib")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, Sub("{d}/lib/a.jar: patched, 2 classes retargeted -> {d}/out/a.jar\n"
-                         "{d}/lib/deep/b.jar: patched, 1 class retargeted, Nokia classes added -> {d}/out/deep/b.jar\n"
+                         "{d}/lib/deep/b.jar: patched, 1 class retargeted, Nokia classes added: Sound, SoundListener, "
+                         "DirectGraphics, DirectGraphicsImplemented, DirectUtils, FullCanvas -> {d}/out/deep/b.jar\n"
                          "{d}/lib/deep/p.jar: unchanged: no class to retarget (it has no canvas)\n"
                          "2 patched, 1 unchanged, 0 failed\n"));
   EXPECT_EQ(Snapshot(dir_ / "lib"), before);
@@ -382,7 +411,9 @@ TEST_F(CliTest, InspectTellsWhatPatchingWouldDoAndChangesNothing) {
       {"tetris-n3410/Tetris_N3410.jar", {"  vendor APIs: Nokia\n", "  verdict: will be patched\n"}},
       {"minitruco/miniTruco.jar", {"  profile: MIDP-1.0, configuration: CLDC-1.0\n", "  verdict: will be patched\n"}},
       {"nextcaltrain/NextCaltrain-1.2.jar", {"47.0\n", "  signed: no\n"}},
-      {"cbomber-c380/cbomber_c380.jar", {"canvas class m extends javax/microedition/lcdui/game/GameCanvas: "}},
+      {"cbomber-c380/cbomber_c380.jar",
+       {"canvas class m extends javax/microedition/lcdui/game/GameCanvas: will be retargeted\n",
+        "  verdict: will be patched\n"}},
   };
   for (const Case& c : corpus) {
     SCOPED_TRACE(c.jar);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "midlet_fixtures.h"
@@ -14,6 +16,7 @@
 #include "patch/class_file.h"
 #include "patch/jad_rules.h"
 #include "resources/program_store.h"
+#include "tests/patch/class_builder.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_command.h"
 #include "tests/support/suite_jar.h"
@@ -38,6 +41,7 @@ using tallwick::testing::WriteFile;
 using tallwick::testing::ZipEntry;
 
 constexpr const char* kFullCnEntry = "com/vavivevad/fullscreen/FullCn.class";
+constexpr const char* kFullGcEntry = "com/vavivevad/fullscreen/FullGc.class";
 
 class RecordingConsole : public Console {
  public:
@@ -144,6 +148,9 @@ TEST_F(JobTest, PatchesACanvasGameWithItsDescriptor) {
   canvas[CanvasClassTemplate::kHeightOffset] = static_cast<char>(255);
   ASSERT_NE(FindZipEntry(after, kFullCnEntry), nullptr);
   EXPECT_EQ(FindZipEntry(after, kFullCnEntry)->bytes, canvas);
+  // No game canvas here, so no game canvas class.
+  EXPECT_EQ(FindZipEntry(after, kFullGcEntry), nullptr);
+  EXPECT_FALSE(Job().Report().game_canvas_added);
   for (const auto& [name, bytes] : before) {
     SCOPED_TRACE(name);
     const ZipEntry* now = FindZipEntry(after, name);
@@ -185,6 +192,14 @@ TEST_F(JobTest, NokiaGameGetsThePackageAndADescriptorFromItsManifest) {
   ASSERT_TRUE(Patch(jar));
 
   EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainWritingNokiaClasses)));
+  // Every class the game names, and the ones those need; no DeviceControl.
+  EXPECT_THAT(console_.lines,
+              ::testing::Contains("Nokia classes added: Sound, SoundListener, DirectGraphics, "
+                                  "DirectGraphicsImplemented, DirectUtils, FullCanvas"));
+  EXPECT_THAT(Job().Report().nokia_classes,
+              ElementsAre("com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener",
+                          "com/nokia/mid/ui/DirectGraphics", "com/nokia/mid/ui/DirectGraphicsImplemented",
+                          "com/nokia/mid/ui/DirectUtils", "com/nokia/mid/ui/FullCanvas"));
   // The package's FullCanvas is the one class that extends the MIDP canvas.
   EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainFilesPatchedCount) + " 1"));
   EXPECT_TRUE(Job().Report().nokia_added);
@@ -193,6 +208,7 @@ TEST_F(JobTest, NokiaGameGetsThePackageAndADescriptorFromItsManifest) {
   ASSERT_NE(full_canvas, nullptr);
   EXPECT_EQ(SuperclassOf(full_canvas->bytes), "com/vavivevad/fullscreen/FullCn");
   EXPECT_NE(FindZipEntry(after, "com/nokia/mid/sound/Sound.class"), nullptr);
+  EXPECT_EQ(FindZipEntry(after, "com/nokia/mid/ui/DeviceControl.class"), nullptr);
 
   ASSERT_TRUE(fs::exists(jad));
   std::string descriptor = ReadFile(jad);
@@ -226,7 +242,8 @@ TEST_F(JobTest, OutOfRangeSizesAreCorrectedInTheSettings) {
   struct Case {
     int w, h, want_w, want_h;
   };
-  for (const Case& c : {Case{0, 300, 128, 116}, Case{256, 0, 128, 116}, Case{1, 255, 1, 255}}) {
+  for (const Case& c : {Case{0, 300, 128, 300}, Case{32768, 0, 128, 116}, Case{1, 255, 1, 255},
+                        Case{240, 320, 240, 320}, Case{-5, 32767, 128, 32767}}) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     settings_.ResW = c.w;
     settings_.ResH = c.h;
@@ -235,8 +252,8 @@ TEST_F(JobTest, OutOfRangeSizesAreCorrectedInTheSettings) {
     EXPECT_EQ(settings_.ResW, c.want_w);
     EXPECT_EQ(settings_.ResH, c.want_h);
     std::string canvas = FindZipEntry(ReadZipEntries(jar.string()), kFullCnEntry)->bytes;
-    EXPECT_EQ(static_cast<uint8_t>(canvas[CanvasClassTemplate::kWidthOffset]), c.want_w);
-    EXPECT_EQ(static_cast<uint8_t>(canvas[CanvasClassTemplate::kHeightOffset]), c.want_h);
+    EXPECT_EQ(class_bytes::ReadU16(canvas, CanvasClassTemplate::kWidthOffset - 1), c.want_w);
+    EXPECT_EQ(class_bytes::ReadU16(canvas, CanvasClassTemplate::kHeightOffset - 1), c.want_h);
   }
 }
 
@@ -497,14 +514,8 @@ TEST_F(JobTest, RealSuitesComeOutRetargetedAndOtherwiseUnchanged) {
       fs::path jar = Copy(file.path().string());
       fs::path jad = Copy(PatchJob::DescriptorPath(file.path()).string());
       auto before = EntryMap(ReadZipEntries(jar.string()));
-      std::string original = ReadFile(jar);
-      if (!Patch(jar) && Job().Report().outcome == PatchOutcome::kUnchanged) {
-        // Its canvas extends one the class pass does not retarget: left alone.
-        EXPECT_THAT(Job().Report().canvas_base, HasSubstr("Canvas"));
-        EXPECT_EQ(ReadFile(jar), original);
-        continue;
-      }
-      ASSERT_EQ(Job().Report().outcome, PatchOutcome::kPatched) << Job().Report().failure_reason;
+      ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+      EXPECT_EQ(Job().Report().outcome, PatchOutcome::kPatched);
       auto after = EntryMap(ReadZipEntries(jar.string()));
       int retargeted = 0;
       for (const auto& [name, bytes] : before) {
@@ -514,12 +525,26 @@ TEST_F(JobTest, RealSuitesComeOutRetargetedAndOtherwiseUnchanged) {
         if (name.ends_with(".class") && SuperclassOf(bytes) == "javax/microedition/lcdui/Canvas") {
           EXPECT_EQ(SuperclassOf(after[name]), "com/vavivevad/fullscreen/FullCn");
           ++retargeted;
+        } else if (name.ends_with(".class") && SuperclassOf(bytes) == "javax/microedition/lcdui/game/GameCanvas") {
+          EXPECT_EQ(SuperclassOf(after[name]), "com/vavivevad/fullscreen/FullGc");
+          ++retargeted;
         } else if (name != "META-INF/MANIFEST.MF" && !nokia) {
           EXPECT_EQ(after[name], bytes);
         }
       }
-      int from_package = Job().Report().nokia_added ? 1 : 0;  // the package's FullCanvas
+      const std::vector<std::string>& nokia = Job().Report().nokia_classes;
+      // The package's FullCanvas extends the MIDP canvas.
+      const int from_package = std::count(nokia.begin(), nokia.end(), "com/nokia/mid/ui/FullCanvas");
       EXPECT_EQ(Job().Report().classes_retargeted, retargeted + from_package);
+      // Of the package, exactly the classes reported.
+      std::set<std::string> nokia_entries;
+      for (const auto& [name, bytes] : after) {
+        if (name.starts_with("com/nokia/mid/") && name.ends_with(".class") && !before.count(name)) {
+          nokia_entries.insert(name.substr(0, name.size() - 6));
+        }
+      }
+      EXPECT_EQ(nokia_entries, std::set<std::string>(nokia.begin(), nokia.end()));
+      EXPECT_EQ(Job().Report().game_canvas_added, after.count(kFullGcEntry) == 1);
       EXPECT_EQ(GetFileSize(jar), static_cast<int64_t>(fs::file_size(jar)));
       EXPECT_THAT(ReadFile(jad), HasSubstr("MIDlet-Jar-Size: " + std::to_string(fs::file_size(jar)) + "\r\n"));
     }
@@ -583,6 +608,131 @@ TEST_F(JobTest, ASuiteWithNoClassToRetargetIsLeftAsItWas) {
     EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
     EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kCliUnchanged)));
     EXPECT_TRUE(ScratchIsEmpty());
+  }
+}
+
+// Each package class alone: a game that names only it gets it and what it
+// needs, nothing more.
+TEST_F(JobTest, NokiaClosureOfEachClassAlone) {
+  struct Case {
+    const char* named;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"com/nokia/mid/ui/FullCanvas", {"com/nokia/mid/ui/FullCanvas"}},
+      {"com/nokia/mid/ui/DeviceControl", {"com/nokia/mid/ui/DeviceControl"}},
+      {"com/nokia/mid/ui/DirectGraphics", {"com/nokia/mid/ui/DirectGraphics"}},
+      {"com/nokia/mid/ui/DirectUtils",
+       {"com/nokia/mid/ui/DirectGraphics", "com/nokia/mid/ui/DirectGraphicsImplemented",
+        "com/nokia/mid/ui/DirectUtils"}},
+      {"com/nokia/mid/sound/Sound", {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener"}},
+      // Its callback takes a Sound.
+      {"com/nokia/mid/sound/SoundListener", {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener"}},
+      // Named only in a descriptor: still needed to link.
+      {"Lcom/nokia/mid/ui/DeviceControl;", {"com/nokia/mid/ui/DeviceControl"}},
+      // A Nokia class the package does not have: nothing to add.
+      {"com/nokia/mid/ui/TextEditor", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    tallwick::testing::ClassBuilder b;
+    const uint16_t self = b.ClassNamed("Game");
+    // A canvas, so that the suite has a class to retarget and is patched.
+    const uint16_t object = b.ClassNamed("javax/microedition/lcdui/Canvas");
+    if (c.named[0] == 'L') {
+      b.Utf8(std::string("(") + c.named + ")V");
+    } else {
+      b.ClassNamed(c.named);
+    }
+    const fs::path jar = dir_ / "alone.jar";
+    ASSERT_TRUE(tallwick::testing::WriteZipEntries(
+        jar.string(), {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}, {"Game.class", b.Build(self, object)}}));
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    EXPECT_EQ(Job().Report().nokia_classes, c.added);
+    EXPECT_EQ(Job().Report().nokia_added, !c.added.empty());
+    std::set<std::string> entries;
+    for (const ZipEntry& e : ReadZipEntries(jar.string())) {
+      if (e.name.starts_with("com/nokia/") && e.name.ends_with(".class")) entries.insert(e.name);
+    }
+    std::set<std::string> expected;
+    for (const std::string& name : c.added) expected.insert(name + ".class");
+    EXPECT_EQ(entries, expected);
+    fs::remove(jar);
+    fs::remove(dir_ / "alone.jad");
+  }
+}
+
+// The real Nokia suites run on the stand-in with only the classes they got:
+// every class links under the verifier and the full canvas builds.
+TEST_F(JobTest, RealNokiaGamesRunWithOnlyTheClassesTheyGot) {
+  if (!tallwick::testing::kJvmCheckAvailable) GTEST_SKIP() << "no Java";
+  struct Case {
+    const char* jar;
+    const char* canvas;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"cbomber-n7650/cbomber_n7650.jar", "l",
+       {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener", "com/nokia/mid/ui/DeviceControl",
+        "com/nokia/mid/ui/DirectGraphics", "com/nokia/mid/ui/DirectGraphicsImplemented",
+        "com/nokia/mid/ui/DirectUtils", "com/nokia/mid/ui/FullCanvas"}},
+      {"kalah-7650/Kalah_7650.jar", "i",
+       {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener", "com/nokia/mid/ui/FullCanvas"}},
+      {"tetris-n3410/Tetris_N3410.jar", "a",
+       {"com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener", "com/nokia/mid/ui/DeviceControl",
+        "com/nokia/mid/ui/FullCanvas"}},
+  };
+  const fs::path corpus = fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jar);
+    const fs::path jar = Copy((corpus / c.jar).string());
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    EXPECT_EQ(Job().Report().nokia_classes, c.added);
+    auto command = tallwick::testing::JvmCheckCommand(jar.string(), c.canvas, 128, 116);
+    command.insert(command.end(),
+                   {"--expect-chain", "com.nokia.mid.ui.FullCanvas,com.vavivevad.fullscreen.FullCn"});
+    std::string output;
+    EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+  }
+}
+
+// Game canvas games: the sample and the real C380 build. Their canvas moves to
+// the generated game canvas, which alone of the two classes reports the size,
+// turns full-screen mode on and keeps getGraphics/flushGraphics working.
+TEST_F(JobTest, GameCanvasGamesRunFullScreenOnTheVirtualMachine) {
+  struct Case {
+    std::string jar;
+    std::string canvas;
+    int width, height;
+  };
+  const fs::path corpus = fs::path(TALLWICK_SOURCE_DIR) / "tests/corpus";
+  const Case cases[] = {
+      {tallwick::testing::kGameCanvasGameJar, tallwick::testing::kGameCanvasGameCanvas, 240, 320},
+      {(corpus / "cbomber-c380/cbomber_c380.jar").string(), "m", 176, 208},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jar);
+    settings_.ResW = c.width;
+    settings_.ResH = c.height;
+    const fs::path jar = Copy(c.jar);
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    EXPECT_EQ(Job().Report().classes_retargeted, 1);
+    EXPECT_TRUE(Job().Report().game_canvas_added);
+    const std::vector<ZipEntry> after = ReadZipEntries(jar.string());
+    const ZipEntry* game_canvas = FindZipEntry(after, kFullGcEntry);
+    ASSERT_NE(game_canvas, nullptr);
+    EXPECT_EQ(game_canvas->bytes, GameCanvasClassTemplate::Bytes(c.width, c.height));
+    EXPECT_NE(FindZipEntry(after, kFullCnEntry), nullptr);
+    if (!tallwick::testing::kJvmCheckAvailable) continue;
+    auto command = tallwick::testing::JvmCheckCommand(jar.string(), c.canvas, c.width, c.height);
+    command.insert(command.end(), {"--expect-chain",
+                                   "com.vavivevad.fullscreen.FullGc,javax.microedition.lcdui.game.GameCanvas",
+                                   "--game-graphics"});
+    std::string output;
+    EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
+    EXPECT_THAT(output, HasSubstr("width: " + std::to_string(c.width) + "\nheight: " + std::to_string(c.height) +
+                                  "\nfull-screen: on\n"));
+    EXPECT_THAT(output, HasSubstr("game graphics: ok"));
   }
 }
 

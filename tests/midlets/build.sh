@@ -91,6 +91,7 @@ build_suite canvasgame
 # The Nokia classes are on the class path only: the phone, or the patch, provides them.
 build_suite nokiagame "$nokia_zip"
 build_suite plainapp
+build_suite gamecanvasgame
 
 if $verify; then
   status=0

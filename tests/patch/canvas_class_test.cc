@@ -130,11 +130,17 @@ TItemStore TemplateStore() {
   return store;
 }
 
-TEST(CanvasClassTest, WritesTheSizeBytesAndNothingElse) {
+TEST(CanvasClassTest, WritesBothOperandBytesAndNothingElse) {
   struct Case {
     int width, height;
+    int width_high, width_low, height_high, height_low;
   };
-  const Case cases[] = {{128, 116}, {176, 208}, {255, 1}, {1, 255}};
+  // Up to 255 only the low bytes differ from the template, as they always did.
+  const Case cases[] = {
+      {128, 116, 0x00, 0x80, 0x00, 0x74}, {176, 208, 0x00, 0xB0, 0x00, 0xD0}, {255, 1, 0x00, 0xFF, 0x00, 0x01},
+      {1, 255, 0x00, 0x01, 0x00, 0xFF},   {240, 320, 0x00, 0xF0, 0x01, 0x40}, {256, 256, 0x01, 0x00, 0x01, 0x00},
+      {32767, 1000, 0x7F, 0xFF, 0x03, 0xE8},
+  };
   const TItemStore store = TemplateStore();
   const std::string original = CanvasClassTemplate::Bytes();
   for (const Case& c : cases) {
@@ -142,29 +148,19 @@ TEST(CanvasClassTest, WritesTheSizeBytesAndNothingElse) {
     TempDir dir;
     WriteCanvasClass(store, dir.path(), c.width, c.height);
     const std::string written = ReadFile(dir / "FullCn.class");
-    ASSERT_EQ(written.size(), 389u);
     std::string expected = original;
-    expected[263] = static_cast<char>(c.width);
-    expected[305] = static_cast<char>(c.height);
+    expected[262] = static_cast<char>(c.width_high);
+    expected[263] = static_cast<char>(c.width_low);
+    expected[304] = static_cast<char>(c.height_high);
+    expected[305] = static_cast<char>(c.height_low);
     EXPECT_EQ(written, expected);
-    for (size_t i = 0; i < written.size(); ++i) {
-      if (i == 263 || i == 305) continue;
-      ASSERT_EQ(written[i], original[i]) << "offset " << i;
+    if (c.width <= 255 && c.height <= 255) {
+      for (size_t i = 0; i < written.size(); ++i) {
+        if (i == 263 || i == 305) continue;
+        ASSERT_EQ(written[i], original[i]) << "offset " << i;
+      }
     }
   }
-}
-
-TEST(CanvasClassTest, ExactBytesAt176x208And255x1) {
-  const TItemStore store = TemplateStore();
-  TempDir dir;
-  WriteCanvasClass(store, dir.path(), 176, 208);
-  std::string written = ReadFile(dir / "FullCn.class");
-  EXPECT_EQ(static_cast<uint8_t>(written[263]), 0xB0);
-  EXPECT_EQ(static_cast<uint8_t>(written[305]), 0xD0);
-  WriteCanvasClass(store, dir.path(), 255, 1);
-  written = ReadFile(dir / "FullCn.class");
-  EXPECT_EQ(static_cast<uint8_t>(written[263]), 0xFF);
-  EXPECT_EQ(static_cast<uint8_t>(written[305]), 0x01);
 }
 
 TEST(CanvasClassTest, ReplacesAnExistingClass) {
@@ -181,7 +177,8 @@ TEST(CanvasClassTest, RefusesWhatCannotBeWritten) {
   const TItemStore store = TemplateStore();
   TempDir dir;
   EXPECT_THROW(WriteCanvasClass(store, dir / "missing", 176, 208), EFCreateError);
-  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {256, 1}, {1, 256}, {-1, 5}}) {
+  for (const auto& [w, h] :
+       std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {32768, 1}, {1, 32768}, {-1, 5}, {65536 + 128, 116}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     EXPECT_THROW(WriteCanvasClass(store, dir.path(), w, h), std::out_of_range);
   }
@@ -195,6 +192,90 @@ TEST(CanvasClassTest, StoreWithoutTheItemLeavesTheOldClass) {
   WriteFile(dir / "FullCn.class", "old class");
   EXPECT_THROW(WriteCanvasClass(empty, dir.path(), 176, 208), EStoredItemNotFound);
   EXPECT_EQ(ReadFile(dir / "FullCn.class"), "old class");
+}
+
+// The game canvas class, field by field, written out independently of the
+// code that builds it; the size operands are the ones asked for.
+std::vector<Row> GameCanvasLayout(int width, int height) {
+  return {
+      {0, Hex({0xCA, 0xFE, 0xBA, 0xBE}), "magic"},
+      {4, Hex({0, 0}), "minor version"},
+      {6, Hex({0, 48}), "major version"},
+      {8, Hex({0, 16}), "constant pool count"},
+      {10, Utf8("com/vavivevad/fullscreen/FullGc"), "#1 Utf8"},
+      {44, Hex({7, 0, 1}), "#2 Class"},
+      {47, Utf8("javax/microedition/lcdui/game/GameCanvas"), "#3 Utf8"},
+      {90, Hex({7, 0, 3}), "#4 Class"},
+      {93, Utf8("getWidth"), "#5 Utf8"},
+      {104, Utf8("()I"), "#6 Utf8"},
+      {110, Utf8("Code"), "#7 Utf8"},
+      {117, Utf8("getHeight"), "#8 Utf8"},
+      {129, Utf8("<init>"), "#9 Utf8"},
+      {138, Utf8("(Z)V"), "#10 Utf8"},
+      {145, Hex({12, 0, 9, 0, 10}), "#11 NameAndType"},
+      {150, Hex({10, 0, 4, 0, 11}), "#12 Methodref GameCanvas.<init>(Z)V"},
+      {155, Utf8("setFullScreenMode"), "#13 Utf8"},
+      {175, Hex({12, 0, 13, 0, 10}), "#14 NameAndType"},
+      {180, Hex({10, 0, 2, 0, 14}), "#15 Methodref FullGc.setFullScreenMode"},
+      {185, Hex({0x04, 0x21}), "access flags"},
+      {187, Hex({0, 2}), "this class"},
+      {189, Hex({0, 4}), "super class"},
+      {191, Hex({0, 0, 0, 0, 0, 3}), "interfaces, fields, methods count"},
+      {197, Hex({0, 1, 0, 5, 0, 6, 0, 1}), "getWidth header"},
+      {205, Hex({0, 7, 0, 0, 0, 16}), "Code header"},
+      {211, Hex({0, 1, 0, 1, 0, 0, 0, 4}), "Code values"},
+      {219, Hex({0x11, width >> 8, width & 0xFF, 0xAC}), "sipush width, ireturn"},
+      {223, Hex({0, 0, 0, 0}), "Code tail"},
+      {227, Hex({0, 1, 0, 8, 0, 6, 0, 1}), "getHeight header"},
+      {235, Hex({0, 7, 0, 0, 0, 16}), "Code header"},
+      {241, Hex({0, 1, 0, 1, 0, 0, 0, 4}), "Code values"},
+      {249, Hex({0x11, height >> 8, height & 0xFF, 0xAC}), "sipush height, ireturn"},
+      {253, Hex({0, 0, 0, 0}), "Code tail"},
+      {257, Hex({0, 4, 0, 9, 0, 10, 0, 1}), "<init>(Z)V header"},
+      {265, Hex({0, 7, 0, 0, 0, 23}), "Code header"},
+      {271, Hex({0, 2, 0, 2, 0, 0, 0, 11}), "Code values"},
+      {279, Hex({0x2A, 0x1B, 0xB7, 0x00, 0x0C, 0x2A, 0x04, 0xB6, 0x00, 0x0F, 0xB1}), "constructor code"},
+      {290, Hex({0, 0, 0, 0}), "Code tail"},
+      {294, Hex({0, 0}), "class attributes count"},
+  };
+}
+
+TEST(GameCanvasClassTest, FollowsTheLayoutAtEverySize) {
+  const std::pair<int, int> sizes[] = {{128, 116}, {1, 1}, {176, 208}, {255, 256}, {240, 320}, {32767, 32767}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    for (const std::string& bytes : {GameCanvasClassTemplate::Bytes(width, height), [&] {
+           TempDir dir;
+           WriteGameCanvasClass(dir.path(), width, height);
+           return ReadFile(dir / "FullGc.class");
+         }()}) {
+      ASSERT_EQ(bytes.size(), GameCanvasClassTemplate::kSize);
+      size_t next = 0;
+      for (const Row& row : GameCanvasLayout(width, height)) {
+        SCOPED_TRACE(std::to_string(row.offset) + " " + row.field);
+        EXPECT_EQ(row.offset, next) << "rows must follow one another";
+        EXPECT_EQ(bytes.substr(row.offset, row.bytes.size()), row.bytes);
+        next = row.offset + row.bytes.size();
+      }
+      EXPECT_EQ(next, bytes.size());
+      EXPECT_EQ(static_cast<uint8_t>(bytes[GameCanvasClassTemplate::kWidthOffset]), width & 0xFF);
+      EXPECT_EQ(static_cast<uint8_t>(bytes[GameCanvasClassTemplate::kHeightOffset - 1]), height >> 8);
+    }
+  }
+  EXPECT_EQ(GameCanvasClassTemplate::Bytes(), GameCanvasClassTemplate::Bytes(128, 116));
+}
+
+TEST(GameCanvasClassTest, ReplacesAnOldFileAndRefusesBadSizes) {
+  TempDir dir;
+  WriteFile(dir / "FullGc.class", std::string(1000, 'x'));
+  WriteGameCanvasClass(dir.path(), 176, 208);
+  EXPECT_EQ(ReadFile(dir / "FullGc.class"), GameCanvasClassTemplate::Bytes(176, 208));
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {32768, 1}, {1, -5}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    EXPECT_THROW(WriteGameCanvasClass(dir.path(), w, h), std::out_of_range);
+  }
+  EXPECT_EQ(ReadFile(dir / "FullGc.class"), GameCanvasClassTemplate::Bytes(176, 208));
+  EXPECT_THROW(WriteGameCanvasClass(dir / "missing", 176, 208), std::system_error);
 }
 
 TEST(WriteBytesAtTest, OverwritesInPlace) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "patch/canvas_class.h"
 #include "patch/class_rewriter.h"
 #include "store/file_search.h"
 #include "tests/support/run_command.h"
@@ -85,20 +86,36 @@ std::string BinaryName(const std::string& relative) {
   return name;
 }
 
+// A folder with the generated game canvas class as the job writes it.
+const fs::path& GeneratedGameCanvasFolder() {
+  static const TempDir dir;
+  static const bool written = [] {
+    const fs::path folder = dir / std::string(kCanvasClassPackageFolder);
+    fs::create_directories(folder);
+    WriteGameCanvasClass(folder, 128, 116);
+    return true;
+  }();
+  (void)written;
+  return dir.path();
+}
+
 // Loads, links and verifies the named classes from `classes` plus the MIDP
-// stand-in and the generated canvas class; '+' before a name also creates an
-// instance.
+// stand-in and the generated canvas classes; '+' before a name also creates
+// an instance.
 CommandResult VerifyLoad(const fs::path& classes, const std::vector<std::string>& names) {
-  const std::string class_path = classes.string() + ":" + kMidpStandin + ":" + (kJavaOut / "fullcn").string();
+  const std::string class_path = classes.string() + ":" + kMidpStandin + ":" + (kJavaOut / "fullcn").string() + ":" +
+                                 GeneratedGameCanvasFolder().string();
   std::vector<std::string> command = {kJava, "-Xverify:all", "-cp", (kJavaOut / "checker").string(), "VerifyLoad",
                                       class_path};
   command.insert(command.end(), names.begin(), names.end());
   return RunTool(command);
 }
 
-// Every changed class: javap reads it, it extends the generated canvas, and
-// its super-constructor call goes there.
-void ExpectRetargeted(const fs::path& root, const std::set<std::string>& changed) {
+// Every changed class: javap reads it, it extends the generated canvas (the
+// game canvas for the classes in `game_canvases`), and its super-constructor
+// call goes there.
+void ExpectRetargeted(const fs::path& root, const std::set<std::string>& changed,
+                      const std::set<std::string>& game_canvases = {}) {
   if (changed.empty()) return;
   std::vector<std::string> command = {kJavap, "-v", "-p"};
   for (const std::string& name : changed) command.push_back((root / name).string());
@@ -120,9 +137,12 @@ void ExpectRetargeted(const fs::path& root, const std::set<std::string>& changed
     SCOPED_TRACE(name);
     ASSERT_TRUE(sections.count(name)) << javap.output;
     const std::string& text = sections[name];
-    EXPECT_THAT(text, HasSubstr("extends com.vavivevad.fullscreen.FullCn"));
-    EXPECT_THAT(text, HasSubstr("com/vavivevad/fullscreen/FullCn.\"<init>\""));
+    const bool game = game_canvases.count(name) > 0;
+    const std::string generated = game ? "FullGc" : "FullCn";
+    EXPECT_THAT(text, HasSubstr("extends com.vavivevad.fullscreen." + generated));
+    EXPECT_THAT(text, HasSubstr("com/vavivevad/fullscreen/" + generated + ".\"<init>\""));
     EXPECT_THAT(text, ::testing::Not(HasSubstr("javax/microedition/lcdui/Canvas.\"<init>\"")));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("javax/microedition/lcdui/game/GameCanvas.\"<init>\"")));
   }
 }
 
@@ -146,7 +166,7 @@ TEST_F(ClassPassJava, SampleClasses) {
 
   const std::set<std::string> changed = RunClassPass(classes);
   EXPECT_THAT(changed, ::testing::UnorderedElementsAre("sample/DirectCanvas.class", "sample/TwoConstructors.class",
-                                                       "sample/Holder$1.class"));
+                                                       "sample/Holder$1.class", "sample/MyGameCanvas.class"));
   const auto after = Snapshot(classes);
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [name, bytes] : before) {
@@ -154,17 +174,20 @@ TEST_F(ClassPassJava, SampleClasses) {
       EXPECT_EQ(after.at(name), bytes) << name << " changed";
     }
   }
-  ExpectRetargeted(classes, changed);
+  ExpectRetargeted(classes, changed, {"sample/MyGameCanvas.class"});
 
   const CommandResult load = VerifyLoad(classes, {"+sample.DirectCanvas", "+sample.TwoConstructors", "+sample.SubOfDirect",
                                                   "sample.Holder$1", "+sample.Holder", "+sample.MentionOnly",
-                                                  "+sample.MyGameCanvas", "+sample.AlreadyPatched"});
+                                                  "+sample.MyGameCanvas", "+sample.AlreadyPatched",
+                                                  "+sample.SubOfGameCanvas", "+sample.GameCanvasUser"});
   EXPECT_EQ(load.status, 0) << load.output;
   EXPECT_THAT(load.output, HasSubstr("OK sample.DirectCanvas extends com.vavivevad.fullscreen.FullCn"));
   EXPECT_THAT(load.output, HasSubstr("OK sample.TwoConstructors extends com.vavivevad.fullscreen.FullCn"));
   EXPECT_THAT(load.output, HasSubstr("OK sample.Holder$1 extends com.vavivevad.fullscreen.FullCn"));
   EXPECT_THAT(load.output, HasSubstr("OK sample.SubOfDirect extends sample.DirectCanvas"));
-  EXPECT_THAT(load.output, HasSubstr("OK sample.MyGameCanvas extends javax.microedition.lcdui.game.GameCanvas"));
+  EXPECT_THAT(load.output, HasSubstr("OK sample.MyGameCanvas extends com.vavivevad.fullscreen.FullGc"));
+  EXPECT_THAT(load.output, HasSubstr("OK sample.GameCanvasUser"));
+  EXPECT_THAT(load.output, HasSubstr("OK sample.SubOfGameCanvas extends sample.MyGameCanvas"));
 
   // A second pass finds nothing left to do.
   EXPECT_THAT(RunClassPass(classes), ::testing::IsEmpty());
@@ -174,6 +197,7 @@ struct Suite {
   const char* folder;
   const char* jar;
   std::vector<std::string> retargeted;
+  std::set<std::string> game_canvases = {};
 };
 
 TEST_F(ClassPassJava, RealMidletSuites) {
@@ -183,7 +207,7 @@ TEST_F(ClassPassJava, RealMidletSuites) {
        "NextCaltrain-1.2.jar",
        {"NextCaltrain$InfoCanvas.class", "NextCaltrain$MainCanvas.class", "NextCaltrain$StopCanvas.class",
         "NextCaltrain$TripCanvas.class", "NextCaltrain$UserCanvas.class"}},
-      {"cbomber-c380", "cbomber_c380.jar", {}},
+      {"cbomber-c380", "cbomber_c380.jar", {"m.class"}, {"m.class"}},
       {"cbomber-n7650", "cbomber_n7650.jar", {}},
       {"kalah-7650", "Kalah_7650.jar", {}},
       {"tetris-n3410", "Tetris_N3410.jar", {}},
@@ -209,7 +233,7 @@ TEST_F(ClassPassJava, RealMidletSuites) {
     }
     if (changed.empty()) continue;
 
-    ExpectRetargeted(classes, changed);
+    ExpectRetargeted(classes, changed, suite.game_canvases);
     std::vector<std::string> names;
     for (const std::string& name : changed) names.push_back(BinaryName(name));
     // The originals verify with the stand-ins, and so do the retargeted classes.
@@ -217,14 +241,16 @@ TEST_F(ClassPassJava, RealMidletSuites) {
     EXPECT_EQ(original_load.status, 0) << original_load.output;
     const CommandResult load = VerifyLoad(classes, names);
     EXPECT_EQ(load.status, 0) << load.output;
-    for (const std::string& name : names) {
-      EXPECT_THAT(load.output, HasSubstr("OK " + name + " extends com.vavivevad.fullscreen.FullCn"));
+    for (const std::string& name : changed) {
+      const std::string generated = suite.game_canvases.count(name) ? "FullGc" : "FullCn";
+      EXPECT_THAT(load.output, HasSubstr("OK " + BinaryName(name) + " extends com.vavivevad.fullscreen." + generated));
     }
   }
 }
 
-// The game-canvas shape of the C380 build: the class stays as it is and keeps
-// verifying, where a blind rename of every canvas name breaks it.
+// The game-canvas shape of the C380 build: its canvas moves to the generated
+// game canvas and keeps verifying, where a blind rename of every canvas name
+// breaks it.
 TEST_F(ClassPassJava, GameCanvasSubclassKeepsVerifying) {
   TempDir dir;
   const fs::path jar = dir / "cbomber_c380.jar";
@@ -234,10 +260,10 @@ TEST_F(ClassPassJava, GameCanvasSubclassKeepsVerifying) {
   const std::string original = ReadFile(classes / "m.class");
   ASSERT_THAT(original, HasSubstr(std::string(kCanvasClassName)));
 
-  EXPECT_FALSE(RetargetCanvasClass(classes / "m.class"));
-  EXPECT_EQ(ReadFile(classes / "m.class"), original);
+  EXPECT_EQ(RetargetCanvasClassFile(classes / "m.class"), Retarget::kGameCanvas);
   const CommandResult kept = VerifyLoad(classes, {"m"});
   EXPECT_EQ(kept.status, 0) << kept.output;
+  EXPECT_THAT(kept.output, HasSubstr("OK m extends com.vavivevad.fullscreen.FullGc"));
 
   std::string renamed = original;
   for (size_t p = renamed.find(kCanvasClassName); p != std::string::npos; p = renamed.find(kCanvasClassName, p)) {

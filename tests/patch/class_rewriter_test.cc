@@ -128,7 +128,7 @@ TEST(Retarget, LeavesOtherClassesAlone) {
 
   const Case cases[] = {
       {"descriptor-only mention", mention.Build(m_self, m_object)},
-      {"game canvas subclass", CanvasClass("Game", "javax/microedition/lcdui/game/GameCanvas").bytes},
+      {"a vendor's game canvas subclass", CanvasClass("Game", "com/siemens/mp/color_game/GameCanvas").bytes},
       {"already patched", CanvasClass("Game", kFullCanvasClassName).bytes},
       {"the generated canvas itself", CanvasClass(kFullCanvasClassName).bytes},
       {"no superclass", root.Build(r_self, 0)},
@@ -138,6 +138,57 @@ TEST(Retarget, LeavesOtherClassesAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_FALSE(RetargetCanvasClassBytes(c.bytes));
+  }
+}
+
+// Game canvases: a direct subclass moves to the generated game canvas, whose
+// constructor takes the same (Z)V; deeper subclasses and mere users stay.
+TEST(Retarget, GameCanvasTable) {
+  const std::string game_canvas(kGameCanvasClassName);
+  const std::string full_gc(kFullGameCanvasClassName);
+  struct Case {
+    const char* label;
+    std::string self, super;
+    bool param_only;  // the class only takes a game canvas parameter
+    Retarget want;
+    std::string want_super;
+  };
+  const Case cases[] = {
+      {"direct subclass", "Game", game_canvas, false, Retarget::kGameCanvas, full_gc},
+      {"deeper subclass", "Level", "Game", false, Retarget::kNone, "Game"},
+      {"takes a game canvas parameter", "Engine", "java/lang/Object", true, Retarget::kNone, "java/lang/Object"},
+      {"already patched", "Game", full_gc, false, Retarget::kNone, full_gc},
+      {"the generated game canvas itself", full_gc, game_canvas, false, Retarget::kNone, game_canvas},
+      {"a canvas subclass", "Menu", kCanvas, false, Retarget::kCanvas, kFullCn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ClassBuilder b;
+    b.Double(0.25);
+    const uint16_t self = b.ClassNamed(c.self);
+    const uint16_t super = b.ClassNamed(c.super);
+    const uint16_t base = b.ClassNamed(c.param_only ? game_canvas : c.super);
+    const uint16_t init_ref = b.Methodref(c.param_only ? super : base, b.NameAndType("<init>", "(Z)V"));
+    const uint16_t graphics_ref =
+        b.Methodref(base, b.NameAndType("getGraphics", "()Ljavax/microedition/lcdui/Graphics;"));
+    b.Utf8("(Ljavax/microedition/lcdui/game/GameCanvas;)V");
+    const std::string bytes = b.Build(self, super);
+
+    Retarget kind = Retarget::kCanvas;
+    const auto out = RetargetCanvasClassBytes(bytes, &kind);
+    EXPECT_EQ(kind, c.want);
+    EXPECT_EQ(out.has_value(), c.want != Retarget::kNone);
+    const auto after = ClassFile::Parse(out ? *out : bytes);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->ClassName(after->super_class()), c.want_super);
+    EXPECT_EQ(after->ClassName(after->this_class()), c.self);
+    if (c.want == Retarget::kGameCanvas) {
+      EXPECT_EQ(after->pool_count(), b.count() + 2);
+      EXPECT_EQ(after->ClassName(after->FirstIndex(init_ref)), full_gc);
+      // Other calls keep the base as owner: they stay valid on a subclass.
+      EXPECT_EQ(after->ClassName(after->FirstIndex(graphics_ref)), game_canvas);
+      EXPECT_EQ(out->size(), bytes.size() + 3 + full_gc.size() + 3);
+    }
   }
 }
 
@@ -185,7 +236,7 @@ TEST(RetargetFile, NeverWritesThroughALink) {
 TEST(RetargetFile, UnchangedFilesAreNotWritten) {
   TempDir dir;
   const std::string cases[] = {
-      CanvasClass("Game", "javax/microedition/lcdui/game/GameCanvas").bytes,
+      CanvasClass("Level", "Game").bytes,
       "not a class",
       std::string("\xCA\xFE\xBA\xBE\x00\x03\x00\x2D\x00\x09\x01", 11),  // pool cut short
       "",

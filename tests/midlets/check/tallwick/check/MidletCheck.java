@@ -40,6 +40,8 @@ public final class MidletCheck {
           + "  --expect-fullscreen on|off|any   full-screen mode after construction (default on)\n"
           + "  --expect-chain A,B,... the canvas's superclasses, nearest first, begin with A, B, ...\n"
           + "  --paint                also paint the canvas once on an image of its size\n"
+          + "  --game-graphics        the canvas is a game canvas: draw through getGraphics,\n"
+          + "                         flushGraphics, and find the drawing when it paints\n"
           + "  -h, --help\n";
 
   /** A check that did not hold; its message is the reason shown to the user. */
@@ -73,6 +75,7 @@ public final class MidletCheck {
     String expectFullScreen = "on";
     List<String> expectChain = new ArrayList<>();
     boolean paint;
+    boolean gameGraphics;
     boolean help;
   }
 
@@ -130,6 +133,9 @@ public final class MidletCheck {
           break;
         case "--paint":
           o.paint = true;
+          break;
+        case "--game-graphics":
+          o.gameGraphics = true;
           break;
         case "--game":
         case "--canvas":
@@ -329,6 +335,58 @@ public final class MidletCheck {
     if (options.paint) {
       paint(canvas, width, height);
     }
+    if (options.gameGraphics) {
+      gameGraphics(canvas, width, height);
+    }
+  }
+
+  /**
+   * Draws a colour over the whole off-screen buffer through getGraphics, flushes it (whole and
+   * in part), then paints the canvas: the buffer must have the canvas's size and its colour must
+   * reach the painted image's far corner.
+   */
+  private void gameGraphics(Object canvas, int width, int height) throws CheckFailed {
+    Class<?> gameCanvas = load("javax.microedition.lcdui.game.GameCanvas", "MIDP");
+    if (!gameCanvas.isInstance(canvas)) {
+      throw new CheckFailed(canvas.getClass().getName() + " is not a game canvas");
+    }
+    Object g = call(canvas, "getGraphics");
+    if (g == null) {
+      throw new CheckFailed("getGraphics() returned null");
+    }
+    int clipWidth = (Integer) call(g, "getClipWidth");
+    int clipHeight = (Integer) call(g, "getClipHeight");
+    if (clipWidth != width || clipHeight != height) {
+      throw new CheckFailed("getGraphics() draws on " + clipWidth + "x" + clipHeight + ", expected "
+          + width + "x" + height);
+    }
+    final int green = 0x00FF00;
+    call(g, "setColor", green);
+    call(g, "fillRect", 0, 0, width, height);
+    call(canvas, "flushGraphics");
+    call(canvas, "flushGraphics", 0, 0, width, height);
+
+    Class<?> imageType = load("javax.microedition.lcdui.Image", "MIDP");
+    Object image;
+    try {
+      image = invoke(imageType.getMethod("createImage", int.class, int.class), null,
+          new Object[] {width, height}, "Image.createImage");
+      Object target = invoke(imageType.getMethod("getGraphics"), image, new Object[0],
+          "Image.getGraphics");
+      call(canvas, "paint", target);
+      int[] pixel = new int[1];
+      invoke(imageType.getMethod("getRGB", int[].class, int.class, int.class, int.class,
+          int.class, int.class, int.class), image,
+          new Object[] {pixel, 0, 1, width - 1, height - 1, 1, 1}, "Image.getRGB");
+      if ((pixel[0] & 0xFFFFFF) != green) {
+        throw new CheckFailed(String.format(
+            "the painted canvas shows #%06X at its far corner, expected the drawn #%06X",
+            pixel[0] & 0xFFFFFF, green));
+      }
+    } catch (NoSuchMethodException e) {
+      throw new CheckFailed("the MIDP stand-in has no mutable images: " + e, e);
+    }
+    out.println("game graphics: ok");
   }
 
   static List<String> chain(Class<?> type) {

@@ -2,7 +2,6 @@ package com.nokia.mid.sound;
 
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
-import java.io.IOException;
 import javax.microedition.media.Manager;
 import javax.microedition.media.MediaException;
 import javax.microedition.media.Player;
@@ -67,7 +66,7 @@ public class Sound implements PlayerListener {
     } else if (type == FORMAT_TONE) {
       toneSequence = ringingTone(data);
     } else {
-      throw new IllegalArgumentException("Unsupported sound data");
+      throw bad();
     }
     this.data = data;
     initialized();
@@ -77,7 +76,7 @@ public class Sound implements PlayerListener {
   public synchronized void init(int freq, long duration) {
     release();
     if (freq < 0 || duration < 0) {
-      throw new IllegalArgumentException("Negative frequency or duration");
+      throw bad();
     }
     ByteArrayOutputStream out = sequenceStart();
     // Beeps are meant to be short; a longer one is cut rather than built in memory.
@@ -95,7 +94,7 @@ public class Sound implements PlayerListener {
   /** Plays from the start; loop 0 repeats until stopped. */
   public synchronized void play(int loop) {
     if (loop < 0) {
-      throw new IllegalArgumentException("Negative loop count");
+      throw bad();
     }
     if (state == SOUND_UNINITIALIZED) {
       return;
@@ -162,7 +161,7 @@ public class Sound implements PlayerListener {
 
   public static int getConcurrentSoundCount(int type) {
     if (type != FORMAT_TONE && type != FORMAT_WAV) {
-      throw new IllegalArgumentException("Unsupported format " + type);
+      throw bad();
     }
     return 1;
   }
@@ -180,20 +179,16 @@ public class Sound implements PlayerListener {
     return new int[] {FORMAT_TONE};
   }
 
-  /** Follows the player when it ends or stops by itself. */
+  /** Follows the player when it ends, stops or starts by itself. */
   public synchronized void playerUpdate(Player p, String event, Object eventData) {
     if (p != player) {
       return;
     }
-    if (END_OF_MEDIA.equals(event) || STOPPED.equals(event) || ERROR.equals(event)
-        || DEVICE_UNAVAILABLE.equals(event) || CLOSED.equals(event)) {
-      if (state == SOUND_PLAYING && p.getState() != Player.STARTED) {
-        setState(SOUND_STOPPED);
-      }
-    } else if (STARTED.equals(event)) {
-      if (state == SOUND_STOPPED && p.getState() == Player.STARTED) {
-        setState(SOUND_PLAYING);
-      }
+    boolean started = p.getState() == Player.STARTED;
+    if (state == SOUND_PLAYING && !started) {
+      setState(SOUND_STOPPED);
+    } else if (state == SOUND_STOPPED && started) {
+      setState(SOUND_PLAYING);
     }
   }
 
@@ -223,22 +218,13 @@ public class Sound implements PlayerListener {
       }
       p.addPlayerListener(this);
       return p;
-    } catch (IOException e) {
-      return closed(p);
-    } catch (MediaException e) {
-      return closed(p);
-    } catch (SecurityException e) {
-      return closed(p);
-    } catch (IllegalArgumentException e) {
-      return closed(p);
+    } catch (Exception e) {
+      // Media, I/O, security and refused-content failures alike.
+      if (p != null) {
+        p.close();
+      }
+      return null;
     }
-  }
-
-  private static Player closed(Player p) {
-    if (p != null) {
-      p.close();
-    }
-    return null;
   }
 
   /** Starts the player; loopCount 0 keeps the current count. Failures leave it stopped. */
@@ -263,11 +249,7 @@ public class Sound implements PlayerListener {
       applyGain();
       player.start();
       setState(SOUND_PLAYING);
-    } catch (MediaException e) {
-      setState(SOUND_STOPPED);
-    } catch (IllegalStateException e) {
-      setState(SOUND_STOPPED);
-    } catch (SecurityException e) {
+    } catch (Exception e) {
       setState(SOUND_STOPPED);
     }
   }
@@ -316,6 +298,11 @@ public class Sound implements PlayerListener {
     }
   }
 
+  /** The one failure the API names for data and arguments it cannot take. */
+  private static IllegalArgumentException bad() {
+    return new IllegalArgumentException();
+  }
+
   private static boolean startsWith(byte[] data, String magic) {
     if (data.length < magic.length()) {
       return false;
@@ -351,18 +338,23 @@ public class Sound implements PlayerListener {
     }
   }
 
-  /** The MIDI note nearest to freq Hz (note 69 is 440 Hz). */
+  /** Frequencies of MIDI notes 120..131 in millihertz; each octave down halves them. */
+  private static final int[] TOP_OCTAVE_MILLIHZ = {
+    8372018, 8869844, 9397273, 9956063, 10548082, 11175303,
+    11839822, 12543854, 13289750, 14080000, 14917240, 15804266,
+  };
+
+  /** The MIDI note nearest to freq Hz (note 69 is 440 Hz), in integer arithmetic. */
   private static int noteOf(int freq) {
-    double f = 8.175798915643707;
+    long target = freq * 1000L;
     int best = 0;
-    double bestDistance = Double.MAX_VALUE;
+    long bestDistance = Long.MAX_VALUE;
     for (int n = 0; n < 128; n++) {
-      double distance = Math.abs(f - freq);
+      long distance = Math.abs((TOP_OCTAVE_MILLIHZ[n % 12] >> (10 - n / 12)) - target);
       if (distance < bestDistance) {
         bestDistance = distance;
         best = n;
       }
-      f *= 1.0594630943592953;
     }
     return best;
   }
@@ -386,10 +378,10 @@ public class Sound implements PlayerListener {
       } else if (command == 0x1D) {
         return song(data, pos, unicode);
       } else {
-        throw new IllegalArgumentException("Unknown ringing tone command " + command);
+        throw bad();
       }
     }
-    throw new IllegalArgumentException("No song in ringing tone");
+    throw bad();
   }
 
   private static byte[] song(byte[] data, int[] pos, boolean unicode) {
@@ -398,7 +390,7 @@ public class Sound implements PlayerListener {
       int titleLength = bits(data, pos, 4);
       pos[0] += titleLength * (unicode ? 16 : 8);
     } else if (songType != 2) {
-      throw new IllegalArgumentException("Unsupported song type " + songType);
+      throw bad();
     }
     ByteArrayOutputStream out = sequenceStart();
     byte[][] patterns = new byte[4][];
@@ -406,7 +398,7 @@ public class Sound implements PlayerListener {
     int patternCount = bits(data, pos, 8);
     for (int p = 0; p < patternCount; p++) {
       if (bits(data, pos, 3) != 0) {
-        throw new IllegalArgumentException("Pattern header expected");
+        throw bad();
       }
       int id = bits(data, pos, 2);
       int loop = bits(data, pos, 4);
@@ -414,7 +406,7 @@ public class Sound implements PlayerListener {
       if (count > 0) {
         patterns[id] = pattern(data, pos, count, settings);
       } else if (patterns[id] == null) {
-        throw new IllegalArgumentException("Undefined pattern " + id);
+        throw bad();
       }
       int times = loop == 15 ? 1 : 1 + loop;
       for (int t = 0; t < times; t++) {
@@ -433,7 +425,7 @@ public class Sound implements PlayerListener {
         int length = bits(data, pos, 3);
         int specifier = bits(data, pos, 2);
         if (value > 12 || length > 5) {
-          throw new IllegalArgumentException("Bad note");
+          throw bad();
         }
         // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3.
         int[] num = {1, 3, 7, 2};
@@ -459,7 +451,7 @@ public class Sound implements PlayerListener {
         out.write(ToneControl.SET_VOLUME);
         out.write(bits(data, pos, 4) * 100 / 15);
       } else {
-        throw new IllegalArgumentException("Unknown ringing tone instruction " + id);
+        throw bad();
       }
     }
     return out.toByteArray();
@@ -471,7 +463,7 @@ public class Sound implements PlayerListener {
     for (int i = 0; i < n; i++) {
       int bit = pos[0]++;
       if (bit / 8 >= data.length) {
-        throw new IllegalArgumentException("Ringing tone is truncated");
+        throw bad();
       }
       value = value << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
     }

@@ -27,10 +27,10 @@ public abstract class DeviceControl {
    */
   public static void setLights(int num, int level) {
     if (num != 0) {
-      throw new IllegalArgumentException("Unsupported light " + num);
+      throw new IllegalArgumentException();
     }
     if (level < 0 || level > 100) {
-      throw new IllegalArgumentException("Light level out of range");
+      throw new IllegalArgumentException();
     }
     Display d = display();
     if (d != null) {
@@ -40,7 +40,7 @@ public abstract class DeviceControl {
 
   public static void flashLights(long duration) {
     if (duration < 0) {
-      throw new IllegalArgumentException("Negative duration");
+      throw new IllegalArgumentException();
     }
     Display d = display();
     if (d != null) {
@@ -50,11 +50,11 @@ public abstract class DeviceControl {
 
   public static void startVibra(int freq, long duration) {
     if (freq < 0 || freq > 100 || duration < 0) {
-      throw new IllegalArgumentException("Vibration frequency or duration out of range");
+      throw new IllegalArgumentException();
     }
     Display d = display();
     if (d != null && !d.vibrate(freq == 0 ? 0 : toMillis(duration))) {
-      throw new IllegalStateException("Vibration is not available");
+      throw new IllegalStateException();
     }
   }
 

@@ -193,7 +193,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       throw new NullPointerException();
     }
     if (format != TYPE_INT_888_RGB && format != TYPE_INT_8888_ARGB) {
-      throw new IllegalArgumentException("Unsupported format " + format);
+      throw bad();
     }
     int m = manipulationIndex(manipulation);
     checkSize(width, height);
@@ -258,7 +258,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       throw new NullPointerException();
     }
     if (format != TYPE_INT_888_RGB && format != TYPE_INT_8888_ARGB) {
-      throw new IllegalArgumentException("Unsupported format " + format);
+      throw bad();
     }
     checkReadArea(x, y, width, height);
     checkRange(pixels.length, offset, scanlength, width, height);
@@ -367,7 +367,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       targetSearched = true;
     }
     if (target == null) {
-      throw new IllegalArgumentException("Pixels of this graphics context cannot be read");
+      throw bad();
     }
     int[] argb = new int[width * height];
     if (argb.length == 0) {
@@ -386,7 +386,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
     int rotation = manipulation & ~FLIPS;
     if (rotation != 0 && rotation != ROTATE_90 && rotation != ROTATE_180
         && rotation != ROTATE_270) {
-      throw new IllegalArgumentException("Unsupported manipulation " + manipulation);
+      throw bad();
     }
     return rotation / 90 * 4 + ((manipulation & FLIP_HORIZONTAL) != 0 ? 1 : 0)
         + ((manipulation & FLIP_VERTICAL) != 0 ? 2 : 0);
@@ -394,14 +394,14 @@ public class DirectGraphicsImplemented implements DirectGraphics {
 
   private static void checkSize(int width, int height) {
     if (width < 0 || height < 0) {
-      throw new IllegalArgumentException("Negative width or height");
+      throw bad();
     }
   }
 
   private static void checkReadArea(int x, int y, int width, int height) {
     checkSize(width, height);
     if (x < 0 || y < 0) {
-      throw new IllegalArgumentException("Negative x or y");
+      throw bad();
     }
   }
 
@@ -422,7 +422,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
     if (format != TYPE_USHORT_4444_ARGB && format != TYPE_USHORT_444_RGB
         && format != TYPE_USHORT_555_RGB && format != TYPE_USHORT_1555_ARGB
         && format != TYPE_USHORT_565_RGB) {
-      throw new IllegalArgumentException("Unsupported format " + format);
+      throw bad();
     }
   }
 
@@ -489,7 +489,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       case TYPE_BYTE_332_RGB:
         return 8;
       default:
-        throw new IllegalArgumentException("Unsupported format " + format);
+        throw bad();
     }
   }
 
@@ -514,7 +514,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       return;
     }
     if (format == TYPE_BYTE_1_GRAY_VERTICAL && scanlength <= 0) {
-      throw new IllegalArgumentException("Scanlength must be positive");
+      throw bad();
     }
     long low = Long.MAX_VALUE;
     long high = Long.MIN_VALUE;
@@ -579,5 +579,10 @@ public class DirectGraphicsImplemented implements DirectGraphics {
     }
     int max = (1 << byteFormatBits(format)) - 1;
     return (luma * max + 0x7F) / 0xFF;
+  }
+
+  /** The failure the API names for arguments it cannot take. */
+  private static IllegalArgumentException bad() {
+    return new IllegalArgumentException();
   }
 }

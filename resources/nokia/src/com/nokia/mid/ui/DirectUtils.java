@@ -1,7 +1,5 @@
 package com.nokia.mid.ui;
 
-import java.lang.ref.WeakReference;
-import java.util.Vector;
 import javax.microedition.lcdui.Graphics;
 import javax.microedition.lcdui.Image;
 
@@ -13,13 +11,19 @@ import javax.microedition.lcdui.Image;
  * are remembered (weakly) with their key, so that DirectGraphics can draw the
  * key pixels as transparent and can find the image behind a graphics context
  * when pixels are read back.
+ *
+ * CLDC 1.0 has no weak references, so the table holds the images themselves:
+ * it keeps the most recent IMAGES of them, so that images a game drops are
+ * kept alive only until newer ones take their places.
  */
 public abstract class DirectUtils {
   /** Stands for a transparent pixel; a colour games rarely draw on purpose. */
   private static final int[] KEY_CANDIDATES = {0xFF00FF, 0x00FF01, 0x010203, 0xFE01FE};
 
-  private static final Vector images = new Vector();   // WeakReference to Image
-  private static final Vector keys = new Vector();     // Integer key, or null when opaque
+  private static final int IMAGES = 32;
+  private static final Image[] images = new Image[IMAGES];
+  private static final int[] keys = new int[IMAGES];  // RGB key, or -1 when opaque
+  private static int next;  // the slot the next image takes
 
   private static Graphics lastGraphics;
   private static DirectGraphicsImplemented lastDirectGraphics;
@@ -67,7 +71,7 @@ public abstract class DirectUtils {
    */
   public static Image createImage(int width, int height, int argbColor) {
     if (width <= 0 || height <= 0) {
-      throw new IllegalArgumentException("Image size must be positive");
+      throw new IllegalArgumentException();
     }
     Image image = Image.createImage(width, height);
     boolean transparent = (argbColor >>> 24) == 0;
@@ -97,33 +101,23 @@ public abstract class DirectUtils {
    * the display may round it.
    */
   private static synchronized void register(Image image, int keyPixel) {
-    purge();
-    Integer key = null;
+    int key = -1;
     if (keyPixel >= 0) {
       int[] one = new int[1];
       int w = image.getWidth();
       image.getRGB(one, 0, 1, keyPixel % w, keyPixel / w, 1, 1);
-      key = new Integer(one[0] & 0xFFFFFF);
+      key = one[0] & 0xFFFFFF;
     }
-    images.addElement(new WeakReference(image));
-    keys.addElement(key);
-  }
-
-  private static void purge() {
-    for (int i = images.size() - 1; i >= 0; i--) {
-      if (((WeakReference) images.elementAt(i)).get() == null) {
-        images.removeElementAt(i);
-        keys.removeElementAt(i);
-      }
-    }
+    images[next] = image;
+    keys[next] = key;
+    next = (next + 1) % IMAGES;
   }
 
   /** The RGB transparency key of an image made here, or -1 when it is opaque or unknown. */
   static synchronized int transparentKey(Image image) {
-    for (int i = 0; i < images.size(); i++) {
-      if (((WeakReference) images.elementAt(i)).get() == image) {
-        Integer key = (Integer) keys.elementAt(i);
-        return key == null ? -1 : key.intValue();
+    for (int i = 0; i < IMAGES; i++) {
+      if (image != null && images[i] == image) {
+        return keys[i];
       }
     }
     return -1;
@@ -137,20 +131,21 @@ public abstract class DirectUtils {
    * pixel at its origin.
    */
   static synchronized Image findImage(Graphics g) {
-    purge();
-    int n = images.size();
-    if (n == 0) {
-      return null;
-    }
+    int n = IMAGES;
     Image[] candidates = new Image[n];
     int[] before = new int[n];
     int[] one = new int[1];
+    boolean any = false;
     for (int i = 0; i < n; i++) {
-      candidates[i] = (Image) ((WeakReference) images.elementAt(i)).get();
+      candidates[i] = images[i];
       if (candidates[i] != null) {
         candidates[i].getRGB(one, 0, 1, 0, 0, 1, 1);
         before[i] = one[0];
+        any = true;
       }
+    }
+    if (!any) {
+      return null;
     }
     int clipX = g.getClipX();
     int clipY = g.getClipY();

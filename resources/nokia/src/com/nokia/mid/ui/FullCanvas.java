@@ -27,11 +27,11 @@ public abstract class FullCanvas extends Canvas {
 
   /** Commands cannot be added to a full canvas. */
   public void addCommand(Command cmd) {
-    throw new IllegalStateException("FullCanvas does not accept commands");
+    throw new IllegalStateException();
   }
 
   /** A command listener would take the soft keys away from the game. */
   public void setCommandListener(CommandListener l) {
-    throw new IllegalStateException("FullCanvas does not accept a command listener");
+    throw new IllegalStateException();
   }
 }
