@@ -14,6 +14,7 @@ namespace tallwick::config {
 namespace {
 
 namespace fs = std::filesystem;
+using tallwick::testing::ReadFile;
 using tallwick::testing::TempDir;
 using tallwick::testing::WriteFile;
 
@@ -74,6 +75,27 @@ TEST(LangTexts, TableHoldsUniqueNamedEntriesWindowsFirst) {
   for (const CaptionPush& push : kCaptionPushes) {
     EXPECT_LT(static_cast<size_t>(push.key), kLangEntryCount);
   }
+}
+
+TEST(LangTexts, ShippedEnglishFileHoldsEveryText) {
+  std::string bytes = ReadFile(fs::path(TALLWICK_SOURCE_DIR) / "resources/english.lng");
+  platform::IniDocument ini = platform::IniDocument::Parse(bytes);
+  for (const LangEntry& entry : kLangEntries) {
+    SCOPED_TRACE(std::string(entry.section) + "." + std::string(entry.name));
+    std::optional<std::string> value = ini.ReadString(entry.section, entry.name);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_FALSE(value->empty());
+    // A placeholder in one language is a placeholder in the other.
+    for (const char* mark : {"%1", "%2", "%3", "%4"}) {
+      EXPECT_EQ(value->find(mark) == std::string::npos, entry.builtin.find(mark) == std::string_view::npos) << mark;
+    }
+  }
+}
+
+TEST(LangTexts, FormatFillsNumberedPlaces) {
+  EXPECT_EQ(FormatText("%2 of %1, %3", {"a", "b"}), "b of a, %3");
+  EXPECT_EQ(FormatText("100% %1%", {"x"}), "100% x%");
+  EXPECT_EQ(FormatText("%1", {"%2"}), "%2");
 }
 
 TEST(LangTexts, MissingOrEmptyPathGivesBuiltInTexts) {

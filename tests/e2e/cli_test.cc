@@ -90,6 +90,12 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, CommandLinesGiveTheirOutputErrorsAndStatus) {
   WriteFile(dir_ / "junk.jar", "not a zip");
   WriteFile(dir_ / "game.jad", "MIDlet-Name: Game\n");
+  {
+    // A central directory header whose signature is off by one byte.
+    std::string jar = ReadFile(tallwick::testing::kCanvasGameJar);
+    jar[jar.rfind("PK\x01\x02") + 2] = '\x09';
+    WriteFile(dir_ / "damaged.jar", jar);
+  }
   Copy(tallwick::testing::kCanvasGameJar, "game.jar.bak");
   fs::create_directories(dir_ / "empty");
   const std::string kTry = "Try 'tallwick-cli --help' for more information.\n";
@@ -121,11 +127,13 @@ TEST_F(CliTest, CommandLinesGiveTheirOutputErrorsAndStatus) {
        "tallwick-cli: settings file {d}/settings.ini: ResH=40000 is outside 1..32767\n" + kTry, 2},
       {"C",
        "",
-       {"{d}/missing.jar", "{d}/junk.jar", "-", "{d}/game.jad", "{d}/game.jar.bak", "{d}/empty", "{d}"},
-       "0 patched, 0 unchanged, 5 failed\n",
+       {"{d}/missing.jar", "{d}/junk.jar", "{d}/damaged.jar", "-", "{d}/game.jad", "{d}/game.jar.bak", "{d}/empty",
+        "{d}"},
+       "0 patched, 0 unchanged, 6 failed\n",
        "tallwick-cli: no archive found in {d}/empty\n"
        "{d}/missing.jar: failed: no such file\n"
        "{d}/junk.jar: failed: not a zip archive\n"
+       "{d}/damaged.jar: failed: damaged archive: A central header signature is wrong\n"
        "-: failed: standard input cannot be patched; name a file\n"
        "{d}/game.jad: failed: a descriptor\n"
        "{d}/game.jar.bak: failed: a backup: copy it to a .jar name to patch it\n",
