@@ -30,8 +30,6 @@ namespace {
 constexpr std::string_view kSignaturePrefixes[] = {"MIDlet-Jar-RSA-SHA1", "MIDlet-Certificate-"};
 // Signature files of a signed jar, below META-INF.
 constexpr const char* kSignatureFileMasks[] = {"*.SF", "*.RSA", "*.DSA", "*.EC"};
-// Followed by the simple names of the Nokia classes added, or "none".
-constexpr std::string_view kNokiaClassesAddedLine = "Nokia classes added: ";
 
 bool SameAsciiName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -234,7 +232,8 @@ class PatchJob::Run {
     job_.report_.nokia_added = !added.empty();
     std::string list;
     for (const std::string& name : added) list += (list.empty() ? "" : ", ") + name.substr(name.rfind('/') + 1);
-    Line(std::string(kNokiaClassesAddedLine) + (list.empty() ? "none" : list));
+    // The simple names of the classes added, or the word for none.
+    Line(env_.texts.Get(LangKey::kCliNokiaAdded) + ": " + (list.empty() ? env_.texts.Get(LangKey::kCliNone) : list));
     return true;
   }
 

@@ -548,5 +548,21 @@ TEST_F(CliTest, RefusedPathsAndASharedFailureAreNamedOnce) {
   EXPECT_EQ(Lines(no_scratch.err).size(), 1u) << no_scratch.err;
 }
 
+TEST_F(CliTest, MissingEnginesAreNamedOnceBeforeAnyFile) {
+  // The program alone in a folder of its own, with its English texts.
+  fs::create_directories(dir_ / "prog");
+  fs::copy_file(Program(), dir_ / "prog/tallwick-cli");
+  fs::copy_file(std::string(TALLWICK_BIN_DIR) + "/english.lng", dir_ / "prog/english.lng");
+  std::string a = Copy(tallwick::testing::kCanvasGameJar, "a.jar");
+  std::string b = Copy(tallwick::testing::kCanvasGameJar, "b.jar");
+  ProgramRun run = tallwick::testing::RunProgram(
+      {(dir_ / "prog/tallwick-cli").string(), "--settings", (dir_ / "settings.ini").string(), a, b}, {"LANG=C"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, Sub("tallwick-cli: the engine libraries UnzEngine.so and ZipEngine.so were not found beside "
+                         "{d}/prog\n"));
+  EXPECT_EQ(ReadFile(a), ReadFile(tallwick::testing::kCanvasGameJar));
+}
+
 }  // namespace
 }  // namespace tallwick

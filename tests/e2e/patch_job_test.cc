@@ -194,7 +194,7 @@ TEST_F(JobTest, NokiaGameGetsThePackageAndADescriptorFromItsManifest) {
   EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainWritingNokiaClasses)));
   // Every class the game names, and the ones those need; no DeviceControl.
   EXPECT_THAT(console_.lines,
-              ::testing::Contains("Nokia classes added: Sound, SoundListener, DirectGraphics, "
+              ::testing::Contains(Text(LangKey::kCliNokiaAdded) + ": Sound, SoundListener, DirectGraphics, "
                                   "DirectGraphicsImplemented, DirectUtils, FullCanvas"));
   EXPECT_THAT(Job().Report().nokia_classes,
               ElementsAre("com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener",
