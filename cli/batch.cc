@@ -454,8 +454,10 @@ class Worker {
     auto line = [&](const std::string& l) { text += "  " + l + "\n"; };
     if (s.verdict != patch::Verdict::kCannotBePatched) {
       for (const patch::CanvasClassInfo& c : s.canvases) {
-        line(Say(texts_, LangKey::kCliCanvas,
-                 {c.name, c.base, texts_.Get(c.retargeted ? LangKey::kCliWillRetarget : LangKey::kCliNotRetargeted)}));
+        LangKey state = c.generated_base ? LangKey::kCliAlreadyRetargeted
+                        : c.retargeted   ? LangKey::kCliWillRetarget
+                                         : LangKey::kCliNotRetargeted;
+        line(Say(texts_, LangKey::kCliCanvas, {c.name, c.base, texts_.Get(state)}));
       }
       if (s.canvases.empty()) line(texts_.Get(LangKey::kCliNoCanvasClass));
       std::string vendors;

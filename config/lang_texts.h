@@ -169,11 +169,12 @@ enum class LangKey : uint8_t {
   kCliPhoneNote,
   kCliRestoredAlone,
   kCliOutputIsOriginal,
+  kCliAlreadyRetargeted,
 };
 
 // The 54 texts of the windows, then the command line's.
 inline constexpr size_t kWindowLangEntryCount = 54;
-inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 99;
+inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 100;
 
 struct LangEntry {
   LangKey key;
@@ -346,6 +347,7 @@ inline constexpr std::array<LangEntry, kLangEntryCount> kLangEntries{{
     {LangKey::kCliPhoneNote, "Cli", "PhoneNote", "экран %1; размер canvas не подтверждён"},
     {LangKey::kCliRestoredAlone, "Cli", "RestoredAlone", "восстановлен из %1"},
     {LangKey::kCliOutputIsOriginal, "Cli", "OutputIsOriginal", "%1 — это сам оригинал"},
+    {LangKey::kCliAlreadyRetargeted, "Cli", "AlreadyRetargeted", "уже на полноэкранном canvas"},
 }};
 
 constexpr bool LangEntriesFollowTheEnum() {

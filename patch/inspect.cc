@@ -187,7 +187,7 @@ std::vector<CanvasClassInfo> SurveyCanvasClasses(const fs::path& folder, bool no
     bool own_base = classes.count(base) != 0 && !IsGenerated(base);
     if (IsGenerated(name) || own_base || !IsCanvasName(base)) continue;
     bool retargeted = facts.retargetable || IsGenerated(base) || (nokia_added && base == kNokiaFullCanvas);
-    canvases.push_back({name, base, retargeted});
+    canvases.push_back({name, base, retargeted, IsGenerated(base)});
   }
   return canvases;
 }

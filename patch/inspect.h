@@ -22,6 +22,7 @@ struct CanvasClassInfo {
   std::string name;
   std::string base;
   bool retargeted = false;  // the class pass gives it the generated canvas
+  bool generated_base = false;  // it has it already: patched before
 };
 
 // The canvas classes among the class files below `folder` (an unpacked

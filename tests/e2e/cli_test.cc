@@ -71,7 +71,10 @@ class CliTest : public ::testing::Test {
   // Runs the program with the test's own settings file, in locale `lang`.
   ProgramRun Run(std::vector<std::string> args, const std::string& lang = "C", const std::string& stdout_file = {}) {
     args.insert(args.begin(), {Program(), "--settings", (dir_ / "settings.ini").string()});
-    return tallwick::testing::RunProgram(args, {"LANG=" + lang}, stdout_file);
+    // "NAME=value" sets that variable over LANG=C, to show which one wins.
+    std::vector<std::string> env = {lang.find('=') == std::string::npos ? "LANG=" + lang : "LANG=C"};
+    if (lang.find('=') != std::string::npos) env.push_back(lang);
+    return tallwick::testing::RunProgram(args, env, stdout_file);
   }
   std::string Copy(const std::string& from, const std::string& name) {
     fs::path to = dir_ / name;
@@ -139,6 +142,10 @@ TEST_F(CliTest, CommandLinesGiveTheirOutputErrorsAndStatus) {
        "{d}/game.jar.bak: failed: a backup: copy it to a .jar name to patch it\n",
        1},
       {"ru_RU.UTF-8", "", {"{d}/missing.jar"}, "исправлено: 0, без изменений: 0, ошибок: 1\n",
+       "{d}/missing.jar: ошибка: нет такого файла\n", 1},
+      {"LC_MESSAGES=ru_RU.UTF-8", "", {"-q", "{d}/missing.jar"}, "исправлено: 0, без изменений: 0, ошибок: 1\n",
+       "{d}/missing.jar: ошибка: нет такого файла\n", 1},
+      {"LC_ALL=ru_RU.UTF-8", "", {"-q", "{d}/missing.jar"}, "исправлено: 0, без изменений: 0, ошибок: 1\n",
        "{d}/missing.jar: ошибка: нет такого файла\n", 1},
       {"C", "", {"--lang", "ru", "-q", "{d}/missing.jar"}, "исправлено: 0, без изменений: 0, ошибок: 1\n",
        "{d}/missing.jar: ошибка: нет такого файла\n", 1},
@@ -378,10 +385,15 @@ TEST_F(CliTest, InspectTellsWhatPatchingWouldDoAndChangesNothing) {
   ASSERT_EQ(Run({"-q", "-W", "176", "-H", "220", patched}).status, 0);
   ASSERT_TRUE(tallwick::testing::WriteSuiteJar((dir_ / "siemens.jar").string(), kSiemensCanvas));
   WriteFile(dir_ / "junk.jar", "PK junk");
+  {
+    auto entries = ReadZipEntries(tallwick::testing::kCanvasGameJar);
+    entries.push_back({"META-INF/GAME.SF", "Signature-Version: 1.0\r\n"});
+    ASSERT_TRUE(tallwick::testing::WriteZipEntries((dir_ / "signed.jar").string(), entries));
+  }
   auto before = Snapshot(dir_.path());
   ProgramRun run =
       Run({"--inspect", game, patched, Sub("{d}/siemens.jar"), Copy(tallwick::testing::kPlainAppJar, "plain.jar"),
-           Sub("{d}/junk.jar")});
+           Sub("{d}/junk.jar"), Sub("{d}/signed.jar")});
   EXPECT_EQ(run.status, 1);  // the junk cannot be patched
   EXPECT_EQ(run.err, "");
   const std::string expected =
@@ -399,6 +411,10 @@ TEST_F(CliTest, InspectTellsWhatPatchingWouldDoAndChangesNothing) {
       "{d}/patched.jar:\n";
   EXPECT_TRUE(run.out.starts_with(Sub(expected))) << run.out;
   EXPECT_THAT(run.out, HasSubstr("  patched by this tool: yes, 176x220\n  verdict: already patched at 176x220\n"));
+  EXPECT_THAT(run.out, HasSubstr("  canvas class samples/canvasgame/GameCanvas extends com/vavivevad/fullscreen/FullCn: "
+                                 "on the full-screen canvas already\n"));
+  EXPECT_THAT(run.out, HasSubstr(Sub("{d}/signed.jar:\n")));
+  EXPECT_THAT(run.out, HasSubstr("  signed: yes\n"));
   EXPECT_THAT(run.out, HasSubstr(Sub("{d}/siemens.jar:\n"
                                      "  canvas class Game extends com/siemens/mp/color_game/GameCanvas: not retargeted\n"
                                      "  vendor APIs: Siemens\n")));
