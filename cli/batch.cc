@@ -308,8 +308,7 @@ class Worker {
     if (copy) object["output"] = copy->string();
     if (!ok && report.outcome == patch::PatchOutcome::kUnchanged) {
       if (copy) RemoveOutput(*copy);
-      std::string found = report.canvas_base.empty() ? texts_.Get(LangKey::kCliNoCanvas)
-                                                      : Say(texts_, LangKey::kCliCanvasExtends, {report.canvas_base});
+      std::string found = patch::UnchangedReason(texts_, report);
       FileResult r;
       r.status = Status::kUnchanged;
       if (o_.json) {

@@ -460,6 +460,11 @@ class PatchJob::Run {
   fs::path unpacked_;
 };
 
+std::string UnchangedReason(const config::TLangTexts& texts, const PatchReport& report) {
+  if (report.canvas_base.empty()) return texts.Get(LangKey::kCliNoCanvas);
+  return config::FormatText(texts.Get(LangKey::kCliCanvasExtends), {report.canvas_base});
+}
+
 PatchJob::PatchJob(const PatchEnvironment& env) : env_(env) {
   ConfigureArchiver();
   fs_.SetSearchOptions({okIncludeSubfolder, okLookForReadOnlyFile, okLookForHiddenFile, okLookForSystemFile,
@@ -534,6 +539,13 @@ void PatchJob::PatchCompletion(bool result, const fs::path& jar_path) {
   const config::TLangTexts& texts = env_.texts;
   platform::UserInterface& ui = env_.ui;
   const platform::DialogButton ok_button{DialogResult::kOk, "OK"};
+  if (!result && report_.outcome == PatchOutcome::kUnchanged) {
+    // Nothing went wrong and nothing was lost: the suite had nothing to change.
+    ui.ShowMessageBox({MessageKind::kInformation, "Information",
+                       texts.Get(LangKey::kCliUnchanged) + " (" + UnchangedReason(texts, report_) + ")",
+                       {ok_button}});
+    return;
+  }
   if (!result) {
     ui.ShowMessageBox({MessageKind::kError, "Error",
                        texts.Get(LangKey::kMainJarNotCreated) + "\r\n" +

@@ -72,6 +72,10 @@ struct PatchReport {
   std::string failure_reason;  // empty on success
 };
 
+// What a suite left unchanged was found to have, in the user's language:
+// what its canvas extends, or that it has none.
+std::string UnchangedReason(const config::TLangTexts& texts, const PatchReport& report);
+
 // Everything a job works with. The references must outlive the job; the
 // archive component is set up by the job itself (the main window's options).
 struct PatchEnvironment {
@@ -100,8 +104,8 @@ class PatchJob {
   // errors) after putting everything back as it was.
   bool PatchArchive(const std::filesystem::path& jar_path, bool interactive);
 
-  // The open-dialog follow-up: the finished box and the MIDway offer, or the
-  // failure box.
+  // The open-dialog follow-up: the finished box and the MIDway offer, the
+  // box that tells why a suite was left unchanged, or the failure box.
   void PatchCompletion(bool result, const std::filesystem::path& jar_path);
 
   int SearchMode() const { return search_mode_; }

@@ -608,6 +608,13 @@ TEST_F(JobTest, ASuiteWithNoClassToRetargetIsLeftAsItWas) {
     EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
     EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kCliUnchanged)));
     EXPECT_TRUE(ScratchIsEmpty());
+    // The open dialog's follow-up tells why, as information, not as a failure.
+    ui_.boxes.clear();
+    Job().PatchCompletion(false, jar);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].kind, platform::MessageKind::kInformation);
+    EXPECT_EQ(ui_.boxes[0].text, Text(LangKey::kCliUnchanged) + " (" + UnchangedReason(texts_, Job().Report()) + ")");
+    EXPECT_THAT(ui_.boxes[0].text, HasSubstr(c.base.empty() || c.name == "form.jar" ? "canvas" : c.base));
   }
 }
 
