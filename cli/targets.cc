@@ -91,6 +91,8 @@ TargetList ResolveTargets(const CliOptions& o, const config::TLangTexts& texts) 
   // One job per file, and one file per descriptor.
   std::map<fs::path, size_t> by_path;
   std::map<std::string, size_t> by_descriptor;
+  // With an output folder, two files must not land on one name there.
+  std::map<std::string, size_t> by_output;
   std::vector<Target> kept;
   for (Target& t : list.targets) {
     if (patch::SuiteCheck by_name = patch::CheckSuiteName(t.shown); t.refusal.empty() && !by_name.ok()) {
@@ -107,6 +109,16 @@ TargetList ResolveTargets(const CliOptions& o, const config::TLangTexts& texts) 
     auto [it, fresh] = by_descriptor.emplace(key, kept.size());
     if (!fresh && fs::exists(t.path)) {
       t.refusal = Say(texts, LangKey::kCliSharedDescriptor, {descriptor.filename().string(), kept[it->second].shown});
+    }
+    if (o.output_dir && t.refusal.empty()) {
+      fs::path output = fs::path(*o.output_dir) / t.relative;
+      fs::path output_descriptor = patch::PatchJob::DescriptorPath(output);
+      for (const fs::path& name : {output, output_descriptor}) {
+        auto [at, free] = by_output.emplace(Lower(name.string()), kept.size());
+        if (!free && at->second != kept.size() && t.refusal.empty()) {
+          t.refusal = Say(texts, LangKey::kCliSameOutput, {name.string(), kept[at->second].shown});
+        }
+      }
     }
     kept.push_back(std::move(t));
   }

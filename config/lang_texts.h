@@ -170,11 +170,12 @@ enum class LangKey : uint8_t {
   kCliRestoredAlone,
   kCliOutputIsOriginal,
   kCliAlreadyRetargeted,
+  kCliSameOutput,
 };
 
 // The 54 texts of the windows, then the command line's.
 inline constexpr size_t kWindowLangEntryCount = 54;
-inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 100;
+inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 101;
 
 struct LangEntry {
   LangKey key;
@@ -348,6 +349,7 @@ inline constexpr std::array<LangEntry, kLangEntryCount> kLangEntries{{
     {LangKey::kCliRestoredAlone, "Cli", "RestoredAlone", "восстановлен из %1"},
     {LangKey::kCliOutputIsOriginal, "Cli", "OutputIsOriginal", "%1 — это сам оригинал"},
     {LangKey::kCliAlreadyRetargeted, "Cli", "AlreadyRetargeted", "уже на полноэкранном canvas"},
+    {LangKey::kCliSameOutput, "Cli", "SameOutput", "его результат %1 записывался бы и для %2"},
 }};
 
 constexpr bool LangEntriesFollowTheEnum() {

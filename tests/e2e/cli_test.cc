@@ -376,6 +376,12 @@ TEST_F(CliTest, OutputFolderGetsThePatchedSuitesAndTheOriginalsStay) {
   EXPECT_TRUE(fs::exists(dir_ / "out/deep/b.jar"));
   EXPECT_FALSE(fs::exists(dir_ / "out/deep/p.jar"));
   EXPECT_FALSE(fs::exists(dir_ / "out/a.jar.bak"));
+
+  // Two folders with the same names: the second is refused, not written over the first.
+  Copy(tallwick::testing::kCanvasGameJar, "lib2/a.jar");
+  ProgramRun twice = Run({"-q", "-o", Sub("{d}/out2"), Sub("{d}/lib"), Sub("{d}/lib2")});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, Sub("{d}/lib2/a.jar: failed: its output {d}/out2/a.jar would also be written for {d}/lib/a.jar\n"));
 }
 
 TEST_F(CliTest, InspectTellsWhatPatchingWouldDoAndChangesNothing) {
