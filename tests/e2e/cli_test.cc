@@ -245,6 +245,23 @@ TEST_F(CliTest, VerbosePrintsTheSizeAndStepsQuietOnlyFailures) {
   EXPECT_EQ(CanvasSizeOf(jar), "128x128");
 }
 
+TEST_F(CliTest, AProgressBarOnATerminalOnlyWhenNeitherQuietNorVerbose) {
+  struct Case {
+    std::string option;
+    bool bar;
+  };
+  for (const Case& c : {Case{"--no-backup", true}, Case{"-q", false}, Case{"-v", false}, Case{"--json", false}}) {
+    SCOPED_TRACE(c.option);
+    std::string jar = Copy(tallwick::testing::kCanvasGameJar, "bar" + c.option + ".jar");
+    ProgramRun run = tallwick::testing::RunProgram(
+        {Program(), "--settings", (dir_ / "settings.ini").string(), c.option, jar}, {"LANG=C"}, {},
+        tallwick::testing::ErrorStream::kTerminal);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find("\r[") != std::string::npos, c.bar) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("\n")));  // the bar is drawn over and cleared, never a line of its own
+  }
+}
+
 TEST_F(CliTest, PhoneChoosesTheCanvasSize) {
   struct Case {
     std::string phone;

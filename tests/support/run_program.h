@@ -21,13 +21,28 @@ struct ProgramRun {
   std::string err;
 };
 
+enum class ErrorStream { kPipe, kTerminal };
+
 // `env`: "NAME=value" entries set after LC_ALL, LC_MESSAGES, LANG and
 // LANGUAGE are removed. `stdout_file`: when not empty, standard output goes
-// there instead of being read.
+// there instead of being read. `error_stream`: kTerminal gives the program a
+// pseudo-terminal as its standard error, as a user at a console has.
 inline ProgramRun RunProgram(const std::vector<std::string>& command, const std::vector<std::string>& env = {},
-                             const std::string& stdout_file = {}) {
+                             const std::string& stdout_file = {}, ErrorStream error_stream = ErrorStream::kPipe) {
   int out_pipe[2], err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  std::string terminal;
+  if (error_stream == ErrorStream::kTerminal) {
+    // The read end becomes the terminal's master side; the child opens its slave.
+    ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
+    err_pipe[0] = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (err_pipe[0] < 0 || ::grantpt(err_pipe[0]) != 0 || ::unlockpt(err_pipe[0]) != 0) {
+      throw std::runtime_error("pseudo-terminal");
+    }
+    terminal = ::ptsname(err_pipe[0]);
+    err_pipe[1] = -1;
+  }
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -37,7 +52,9 @@ inline ProgramRun RunProgram(const std::vector<std::string>& command, const std:
     if (!stdout_file.empty()) out_fd = ::open(stdout_file.c_str(), O_WRONLY);
     if (out_fd < 0) ::_exit(127);
     ::dup2(out_fd, 1);
-    ::dup2(err_pipe[1], 2);
+    int err_fd = terminal.empty() ? err_pipe[1] : ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    if (err_fd < 0) ::_exit(127);
+    ::dup2(err_fd, 2);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     std::vector<char*> argv;
@@ -47,7 +64,7 @@ inline ProgramRun RunProgram(const std::vector<std::string>& command, const std:
     ::_exit(127);
   }
   ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
+  if (err_pipe[1] >= 0) ::close(err_pipe[1]);
   ProgramRun run;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
