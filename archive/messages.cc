@@ -64,6 +64,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {11017, "Error while reading a central file name"},
     {11022, "Error while reading a file comment"},
     {11036, "This archive is not a valid Zip archive"},
+    {11060, "Entries %s overlap: the archive is damaged or forged and is not extracted"},
     {11409, "*Loading Directory"},
 };
 

@@ -45,6 +45,7 @@ inline constexpr int kMsgCentralSignatureWrong = 11015;
 inline constexpr int kMsgCentralNameReadError = 11017;
 inline constexpr int kMsgFileCommentReadError = 11022;
 inline constexpr int kMsgNotAZipArchive = 11036;
+inline constexpr int kMsgOverlappingEntries = 11060;  // "%s": the two entries
 // Extra-progress item texts are 11400 + the progress kind.
 inline constexpr int kMsgExtraProgressBase = 11400;
 inline constexpr int kExtraProgressLoadingDirectory = 9;  // "*Loading Directory"

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "archive/shown_name.h"
+
 namespace tallwick::archive {
 namespace {
 
@@ -22,6 +24,18 @@ constexpr uint64_t k4GiB = uint64_t{1} << 32;
 // damage: fewer than this many, each below '/'.
 constexpr size_t kPaddingLimit = 512;
 constexpr uint8_t kPaddingByteLimit = '/';
+
+// ZIP64 end-of-central-directory locator and record.
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr size_t kZip64EndSize = 56;  // without extensible data
+// The ZIP64 extended-information extra field.
+constexpr uint16_t kZip64ExtraTag = 0x0001;
+constexpr uint32_t kEscape32 = 0xFFFFFFFF;
+// A local file header before its name and extra field.
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr size_t kLocalHeaderSize = 30;
 
 constexpr uint8_t kHostMsDos = 0;
 constexpr uint8_t kHostOs2Hpfs = 6;
@@ -119,6 +133,39 @@ bool ReadExact(ZipSource& source, uint64_t offset, size_t length, std::string* o
   return source.ReadAt(offset, length, out->data()) == length;
 }
 
+uint64_t DecodeLe64(const char* p) {
+  return static_cast<uint64_t>(DecodeLe32(p)) | static_cast<uint64_t>(DecodeLe32(p + 4)) << 32;
+}
+
+// Compressed size and local header offset of an entry, taken from its ZIP64
+// extra field where the header holds the escape value.
+void Zip64Values(const ZipDirEntry& entry, uint64_t* compressed, uint64_t* local_offset) {
+  *compressed = entry.compressed_size;
+  *local_offset = entry.local_header_offset;
+  if (entry.compressed_size != kEscape32 && entry.local_header_offset != kEscape32) return;
+  std::string_view extra = entry.extra_data;
+  while (extra.size() >= 4) {
+    const uint16_t tag = DecodeLe16(extra.data());
+    const size_t length = std::min<size_t>(DecodeLe16(extra.data() + 2), extra.size() - 4);
+    std::string_view data = extra.substr(4, length);
+    extra.remove_prefix(4 + length);
+    if (tag != kZip64ExtraTag) continue;
+    // The values appear in this order, each only when its header field is
+    // the escape value.
+    size_t at = 0;
+    auto next = [&](uint64_t* value) {
+      if (at + 8 > data.size()) return;
+      *value = DecodeLe64(data.data() + at);
+      at += 8;
+    };
+    uint64_t uncompressed = 0;
+    if (entry.uncompressed_size == kEscape32) next(&uncompressed);
+    if (entry.compressed_size == kEscape32) next(compressed);
+    if (entry.local_header_offset == kEscape32) next(local_offset);
+    return;
+  }
+}
+
 }  // namespace
 
 size_t MemoryZipSource::ReadAt(uint64_t offset, size_t length, char* out) {
@@ -208,20 +255,26 @@ int ZipDirReader::List(ZipSource& source) {
 
   host_.SetBusyCursor(true);
   try {
-    directory_.spanned = eocd.this_disk != 0;
-    int64_t start = eocd.central_dir_disk == eocd.this_disk
-                        ? directory_.end_record_offset - int64_t{eocd.central_dir_size}
-                        : int64_t{eocd.central_dir_offset};
+    const ZipDirEnd end = ReadDirEnd(source, eocd);
+    directory_.zip64 = end.zip64;
+    directory_.spanned = end.this_disk != 0;
+    // ZIP64 values can claim anything; none past 4 GiB fits a file we list.
+    int64_t start = -1;
+    if (end.central_dir_disk != end.this_disk) {
+      if (end.central_dir_offset < k4GiB) start = static_cast<int64_t>(end.central_dir_offset);
+    } else {
+      start = end.central_dir_end - static_cast<int64_t>(std::min<uint64_t>(end.central_dir_size, k4GiB));
+    }
     directory_.central_dir_start = start;
-    if (start != int64_t{eocd.central_dir_offset}) {
+    if (end.central_dir_offset >= k4GiB || start != static_cast<int64_t>(end.central_dir_offset)) {
       directory_.damaged = true;
       Report(kMsgZipStructureError);
     }
     if (start < 0) Raise(kMsgSeekErrorReadingZip);
 
     std::string item = host_.MessageText(kMsgExtraProgressBase + kExtraProgressLoadingDirectory);
-    host_.Progress(ProgressType::NewExtra, item, eocd.total_entries);
-    ReadEntries(source, eocd);
+    host_.Progress(ProgressType::NewExtra, item, static_cast<int64_t>(std::min<uint64_t>(end.total_entries, INT64_MAX)));
+    ReadEntries(source, end);
   } catch (const EZipArchiver& error) {
     ReportCaught(error);
   } catch (const std::bad_alloc&) {
@@ -290,12 +343,62 @@ bool ZipDirReader::FindEndRecord(ZipSource& source, EndOfCentralDirectory* eocd)
   return true;
 }
 
-void ZipDirReader::ReadEntries(ZipSource& source, const EndOfCentralDirectory& eocd) {
+ZipDirEnd ZipDirReader::ReadDirEnd(ZipSource& source, const EndOfCentralDirectory& eocd) {
+  ZipDirEnd end;
+  end.this_disk = eocd.this_disk;
+  end.central_dir_disk = eocd.central_dir_disk;
+  end.total_entries = eocd.total_entries;
+  end.central_dir_size = eocd.central_dir_size;
+  end.central_dir_offset = eocd.central_dir_offset;
+  end.central_dir_end = directory_.end_record_offset;
+
+  // A ZIP64 locator sits right before the end record and points at the
+  // ZIP64 end record, which sits right before it.
+  const int64_t locator_at = directory_.end_record_offset - static_cast<int64_t>(kZip64LocatorSize);
+  std::string locator;
+  if (locator_at < 0 || !ReadExact(source, static_cast<uint64_t>(locator_at), kZip64LocatorSize, &locator) ||
+      DecodeLe32(locator.data()) != kZip64LocatorSignature) {
+    return end;
+  }
+  // The stored offset first; an archive with bytes in front of it has its
+  // record where the locator's neighbour would be.
+  std::string record;
+  const uint64_t stored_at = DecodeLe64(locator.data() + 8);
+  const int64_t adjacent_at = locator_at - static_cast<int64_t>(kZip64EndSize);
+  int64_t record_at = -1;
+  for (int64_t candidate : {static_cast<int64_t>(std::min<uint64_t>(stored_at, INT64_MAX)), adjacent_at}) {
+    if (candidate >= 0 && candidate <= adjacent_at &&
+        ReadExact(source, static_cast<uint64_t>(candidate), kZip64EndSize, &record) &&
+        DecodeLe32(record.data()) == kZip64EndSignature) {
+      record_at = candidate;
+      break;
+    }
+  }
+  // A locator without its record: the plain end record is all there is.
+  if (record_at < 0) return end;
+  end.zip64 = true;
+  end.this_disk = DecodeLe32(record.data() + 16);
+  end.central_dir_disk = DecodeLe32(record.data() + 20);
+  end.total_entries = DecodeLe64(record.data() + 32);
+  end.central_dir_size = DecodeLe64(record.data() + 40);
+  end.central_dir_offset = DecodeLe64(record.data() + 48);
+  end.central_dir_end = record_at;
+  return end;
+}
+
+void ZipDirReader::ReadEntries(ZipSource& source, const ZipDirEnd& end) {
   Cp437ToUtf8 oem;
-  directory_.entries.reserve(eocd.total_entries);
+  // Counts and sizes are only claims: never reserve more than the bytes
+  // that follow the directory's start can hold.
+  const uint64_t start = static_cast<uint64_t>(directory_.central_dir_start);
+  const uint64_t available = source.Size() > start ? source.Size() - start : 0;
+  const uint64_t room = std::min(end.central_dir_size, available) / ZipDirEntry::kCentralHeaderSize;
+  directory_.entries.reserve(static_cast<size_t>(std::min(end.total_entries, room)));
+  std::vector<HeaderPlace> places;
+  places.reserve(directory_.entries.capacity());
   uint64_t position = static_cast<uint64_t>(directory_.central_dir_start);
   std::string header;
-  for (int index = 1; index <= eocd.total_entries; ++index) {
+  for (uint64_t index = 1; index <= end.total_entries; ++index) {
     if (!ReadExact(source, position, ZipDirEntry::kCentralHeaderSize, &header)) {
       Raise(kMsgCentralHeaderReadError);
     }
@@ -324,14 +427,63 @@ void ZipDirReader::ReadEntries(ZipSource& source, const EndOfCentralDirectory& e
     entry.file_name = oem_names ? oem.Convert(name) : std::move(name);
     entry.file_comment = oem_names ? oem.Convert(comment) : std::move(comment);
 
+    HeaderPlace place{0, 0, entry.file_name_length, entry.file_name};
+    Zip64Values(entry, &place.compressed_size, &place.local_offset);
+    places.push_back(std::move(place));
+
     if (options_.use_dir_only_entries || HasFilePart(entry.file_name)) {
       directory_.entries.push_back(std::move(entry));
-      host_.OnNewName(index);
+      host_.OnNewName(static_cast<int>(std::min<uint64_t>(index, INT32_MAX)));
     } else {
       ++directory_.dir_only_count;
     }
     host_.Progress(ProgressType::ExtraUpdate, {}, 1);
     if (host_.CancelRequested()) Raise(kMsgUserCanceled, /*display=*/false);
+  }
+  FindOverlap(source, end, places);
+}
+
+void ZipDirReader::FindOverlap(ZipSource& source, const ZipDirEnd& end, std::vector<HeaderPlace>& places) {
+  // Offsets count from the archive's first byte; bytes in front of it move
+  // every local header by as much as they move the directory.
+  const int64_t stored = static_cast<int64_t>(std::min<uint64_t>(end.central_dir_offset, k4GiB));
+  const int64_t shift = directory_.central_dir_start - stored;
+  struct Span {
+    int64_t begin;
+    int64_t end;
+    size_t place;
+  };
+  std::vector<Span> spans;
+  spans.reserve(places.size());
+  std::string local;
+  for (size_t i = 0; i < places.size(); ++i) {
+    const HeaderPlace& place = places[i];
+    const int64_t begin = static_cast<int64_t>(std::min<uint64_t>(place.local_offset, k4GiB)) + shift;
+    // The local header's own name and extra lengths where it can be read;
+    // the central name length otherwise.
+    uint64_t header = kLocalHeaderSize + place.name_length;
+    if (begin >= 0 && ReadExact(source, static_cast<uint64_t>(begin), kLocalHeaderSize, &local) &&
+        DecodeLe32(local.data()) == kLocalHeaderSignature) {
+      header = kLocalHeaderSize + DecodeLe16(local.data() + 26) + DecodeLe16(local.data() + 28);
+    }
+    spans.push_back({begin, begin + static_cast<int64_t>(header + std::min<uint64_t>(place.compressed_size, k4GiB)), i});
+  }
+  // Directory order among equal starts, so the first two are named.
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.place < b.place;
+  });
+  const Span* furthest = nullptr;
+  for (const Span& span : spans) {
+    if (furthest != nullptr && span.begin < furthest->end) {
+      directory_.overlapping_entries =
+          ShownName(places[furthest->place].name) + " and " + ShownName(places[span.place].name);
+      return;
+    }
+    if (furthest == nullptr || span.end > furthest->end) furthest = &span;
+  }
+  // A spanned archive's directory lies in another part.
+  if (!directory_.spanned && furthest != nullptr && furthest->end > directory_.central_dir_start) {
+    directory_.overlapping_entries = ShownName(places[furthest->place].name) + " and the central directory";
   }
 }
 

@@ -111,6 +111,24 @@ struct ZipDirectory {
   int dir_only_count = 0;            // folder entries left out
   bool damaged = false;              // stored directory offset was wrong
   bool spanned = false;              // the end record names a disk other than 0
+  bool zip64 = false;                // counts and offsets came from ZIP64 end records
+  // Two central headers whose local header and data overlap (or data that
+  // runs into the directory), named for a message; empty when none do. Such
+  // an archive is never extracted: one stored stream would be inflated again
+  // for every entry that points at it.
+  std::string overlapping_entries;
+};
+
+// What the end records say about the central directory, with ZIP64 values
+// where the archive has them.
+struct ZipDirEnd {
+  uint32_t this_disk = 0;
+  uint32_t central_dir_disk = 0;
+  uint64_t total_entries = 0;
+  uint64_t central_dir_size = 0;
+  uint64_t central_dir_offset = 0;
+  int64_t central_dir_end = 0;  // where the directory ends in the file
+  bool zip64 = false;
 };
 
 struct ZipDirOptions {
@@ -145,7 +163,20 @@ class ZipDirReader {
  private:
   void Reset();
   bool FindEndRecord(ZipSource& source, EndOfCentralDirectory* eocd);
-  void ReadEntries(ZipSource& source, const EndOfCentralDirectory& eocd);
+  // The directory's place and size: from the end record, or from the ZIP64
+  // end record its locator points at.
+  ZipDirEnd ReadDirEnd(ZipSource& source, const EndOfCentralDirectory& eocd);
+  // Where one central header says its local header and data lie.
+  struct HeaderPlace {
+    uint64_t local_offset;
+    uint64_t compressed_size;
+    uint16_t name_length;
+    std::string name;
+  };
+  void ReadEntries(ZipSource& source, const ZipDirEnd& end);
+  // Fills overlapping_entries from every header's place (folder entries
+  // included).
+  void FindOverlap(ZipSource& source, const ZipDirEnd& end, std::vector<HeaderPlace>& places);
   // Reports a message by number (an information box unless unattended),
   // with `extra` appended to its text.
   void Report(int number, std::string_view extra = {});

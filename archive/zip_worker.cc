@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "archive/messages.h"
+#include "archive/shown_name.h"
 #include "platform/file_system.h"
 
 namespace tallwick::archive {
@@ -317,6 +318,11 @@ void TZipWorker::Extract() {
     }
   }
   if (extract_running_) return;
+  // Entries that share their stored data would inflate it once per entry.
+  if (!reader_.directory().overlapping_entries.empty()) {
+    ShowExceptionError(MakeError(kMsgOverlappingEntries, {reader_.directory().overlapping_entries}));
+    return;
+  }
   if (settings_.unattended && settings_.password.empty() && !events_.OnPasswordError) {
     settings_.password_req_count = 0;
     request_count_changed = true;
@@ -502,8 +508,14 @@ int32_t TZipWorker::HandleCallback(EngineCallbackRecord& record) {
 }
 
 std::string TZipWorker::CallbackText(const EngineCallbackEvent& event) {
-  if (event.message_number == 0) return event.text;
-  return CallbackMessageText(event, ZipLoadStr(event.message_number));
+  // The engine's part of the text holds entry names: shown escaped and cut
+  // (the catalogue's part is ours and may hold line breaks).
+  if (event.message_number == 0) return ShownText(event.text);
+  EngineCallbackEvent shown = event;
+  shown.text = ShownText(std::string_view(event.text).substr(
+      std::min<size_t>(static_cast<size_t>(event.position), event.text.size())));
+  shown.position = 0;
+  return CallbackMessageText(shown, ZipLoadStr(event.message_number));
 }
 
 void TZipWorker::HandleAction(EngineCallbackRecord& record) {

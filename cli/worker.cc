@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "archive/shown_name.h"
 #include "archive/zip_archiver.h"
 #include "cli/silent_ui.h"
 #include "cli/texts.h"
@@ -56,7 +57,8 @@ class Worker {
       try {
         result = Process(target);
       } catch (const std::exception& e) {
-        result = Failed(e.what());
+        // Errors may name files from the archive; never print them raw.
+        result = Failed(archive::ShownText(e.what()));
       }
       run_.reporter.Result(index_, std::move(result));
     }
@@ -127,7 +129,7 @@ class Worker {
     try {
       ok = job_.PatchArchive(jar, o_.verbosity == Verbosity::kVerbose);
     } catch (const std::exception& e) {
-      raised = e.what();
+      raised = archive::ShownText(e.what());
     }
     const patch::PatchReport& report = job_.Report();
     json object = {{"path", shown_},

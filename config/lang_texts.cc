@@ -204,7 +204,9 @@ std::string LanguageDisplayName(const fs::path& path) {
   }
   std::string file_name = path.filename().string();
   size_t dot = file_name.rfind('.');
-  if (dot != std::string::npos && dot > 0) file_name.resize(dot);
+  // ".lng" (or "..lng") has no base name worth showing; the whole file name
+  // keeps its row readable.
+  if (dot != std::string::npos && file_name.find_first_not_of('.') < dot) file_name.resize(dot);
   return file_name;
 }
 

@@ -470,7 +470,8 @@ void ApplyLanguage(TLangTexts& texts, const std::filesystem::path& path, Caption
 // How a language is listed: "<Default>" for an empty path; otherwise the Name
 // value of section [Tallwick Language File], or, when that is missing or
 // empty or the file cannot be read, the file name without its folder and its
-// last extension.
+// last extension; the whole file name when that would leave nothing but dots
+// (".lng").
 std::string LanguageDisplayName(const std::filesystem::path& path);
 
 // The path a LangFile setting stands for. The program stores full paths; a

@@ -9,6 +9,7 @@
 
 #include "archive/engine_records.h"
 #include "archive/messages.h"
+#include "archive/shown_name.h"
 #include "patch/canvas_class.h"
 #include "patch/class_rewriter.h"
 #include "patch/inspect.h"
@@ -331,12 +332,20 @@ class PatchJob::Run {
     platform::DeleteFile(fresh);
     archive::TZipArchiver& zip = env_.zip;
     std::string first_error;
+    std::string skipped;
     ScopedHandler message(zip.OnMessage, MessageHandler(first_error));
+    // A file the engine leaves out is a game with a missing file.
+    ScopedHandler skip(zip.OnExtractSkipped,
+                       decltype(zip.OnExtractSkipped)([&](archive::TCustomZipArchiver&, const std::string& name,
+                                                          UnZipSkipTypes, int) {
+                         if (skipped.empty()) skipped = name;
+                       }));
     zip.SetZipFileName(fresh.string());
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
     zip.FSpecArgs().push_back("*.*");
     zip.Add();
+    if (first_error.empty() && !skipped.empty()) first_error = "could not pack " + archive::ShownName(skipped);
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(fresh);
     if (complete) {
       // The new archive takes the old one's permission bits.
@@ -389,7 +398,7 @@ class PatchJob::Run {
       if (!entry.file_name.empty() && entry.file_name.back() != '/') ++files;
     }
     if (!first_error.empty()) return Fail(first_error);
-    if (!skipped.empty()) return Fail("could not unpack " + skipped);
+    if (!skipped.empty()) return Fail("could not unpack " + archive::ShownName(skipped));
     if (files == 0 || zip.SuccessCount() < files) return Fail("could not unpack the archive");
     return true;
   }
@@ -405,8 +414,9 @@ class PatchJob::Run {
     };
   }
 
+  // Reasons may quote entry names; they reach a terminal escaped and cut.
   bool Fail(const std::string& reason) {
-    if (job_.report_.failure_reason.empty()) job_.report_.failure_reason = reason;
+    if (job_.report_.failure_reason.empty()) job_.report_.failure_reason = archive::ShownText(reason);
     return false;
   }
 

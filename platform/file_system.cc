@@ -73,17 +73,31 @@ bool ListFolder(const fs::path& folder, std::vector<DirEntry>& entries) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return false;
   int dir_fd = dirfd(dir);
-  while (struct dirent* d = readdir(dir)) {
+  bool listed = true;
+  for (;;) {
+    // readdir gives null both at the end and on an error; only errno tells.
+    errno = 0;
+    struct dirent* d = readdir(dir);
+    if (d == nullptr) {
+      listed = errno == 0;
+      break;
+    }
     const char* name = d->d_name;
     if ((name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0')) {
       continue;
     }
     struct stat st {};
-    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // vanished meanwhile
+      // A folder that can be read but not searched (no x permission): its
+      // names are there, what they are is not. Not an empty folder.
+      listed = false;
+      break;
+    }
     entries.push_back(DescribeEntry(dir_fd, name, st));
   }
   closedir(dir);
-  return true;
+  return listed;
 }
 
 bool CopyFileNoOverwrite(const fs::path& from, const fs::path& to) {

@@ -47,7 +47,9 @@ struct DirEntry {
 };
 
 // Lists every entry of `folder` except "." and "..", in the order the file
-// system returns them. Returns false when the folder cannot be opened.
+// system returns them. Returns false when the folder cannot be opened, when
+// reading it fails, or when an entry's status cannot be read (a folder
+// without search permission): a listing is complete or it fails.
 bool ListFolder(const fs::path& folder, std::vector<DirEntry>& entries);
 
 // Copies a file; fails (false) when the target exists already.

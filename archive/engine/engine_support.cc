@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/shown_name.h"
+
 namespace tallwick::engine {
 
 bool CallbackChannel::Call(EngineCallbackRecord& record) {
@@ -157,11 +159,6 @@ std::time_t ParseFromDate(const char (&text)[8]) {
   return std::mktime(&local);
 }
 
-std::string Quoted(std::string_view name) {
-  std::string text = "'";
-  text.append(name);
-  text.push_back('\'');
-  return text;
-}
+std::string Quoted(std::string_view name) { return archive::ShownName(name); }
 
 }  // namespace tallwick::engine

@@ -66,7 +66,8 @@ void ToDosTime(std::time_t moment, uint16_t& dos_time, uint16_t& dos_date);
 // text is not a date. Two-digit years from 80 are 19xx, the rest 20xx.
 std::time_t ParseFromDate(const char (&text)[8]);
 
-// Quotes a name for a message: 'name'.
+// Quotes a name for a message: 'name', control characters escaped and a
+// long name cut (archive/shown_name.h).
 std::string Quoted(std::string_view name);
 
 }  // namespace tallwick::engine

@@ -95,6 +95,10 @@ enum EngineError {
 /* Limits on inflated bytes; archives of phone applications stay far below. */
 #define ENGINE_MAX_ENTRY_BYTES (256ull * 1024 * 1024)
 #define ENGINE_MAX_ARCHIVE_BYTES (1024ull * 1024 * 1024)
+/* Entry names no application archive comes near: longer or deeper ones are
+   refused before any folder is made for them. */
+#define ENGINE_MAX_NAME_BYTES 1024
+#define ENGINE_MAX_NAME_FOLDERS 64
 
 /* Bytes of text held inline in a callback record, terminator included. */
 #define ENGINE_CALLBACK_TEXT_SIZE 504

@@ -74,6 +74,10 @@ bool SplitEntryName(std::string_view name, std::vector<std::string_view>& parts,
     reason = "the name is an absolute path";
     return false;
   }
+  if (name.size() > ENGINE_MAX_NAME_BYTES) {
+    reason = "the name is longer than " + std::to_string(ENGINE_MAX_NAME_BYTES) + " bytes";
+    return false;
+  }
   is_folder = name.back() == '/';
   size_t start = 0;
   while (start <= name.size()) {
@@ -89,6 +93,13 @@ bool SplitEntryName(std::string_view name, std::vector<std::string_view>& parts,
   }
   if (parts.empty()) {
     reason = "the name has no file part";
+    return false;
+  }
+  // Folders the name makes: all its parts for a folder entry, all but the
+  // leaf for a file.
+  size_t folders = is_folder ? parts.size() : parts.size() - 1;
+  if (folders > ENGINE_MAX_NAME_FOLDERS) {
+    reason = "the name is more than " + std::to_string(ENGINE_MAX_NAME_FOLDERS) + " folders deep";
     return false;
   }
   return true;
@@ -384,7 +395,11 @@ Extractor::Outcome Extractor::ExtractEntry(const Entry& entry) {
   if (zip_file_get_external_attributes(archive_.get(), entry.index, 0, &opsys, &attributes) == 0 &&
       opsys == ZIP_OPSYS_UNIX) {
     mode_t mode = static_cast<mode_t>(attributes >> 16);
-    if (mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
+    // Some writers store permission bits without a file type: a plain file.
+    mode_t type = mode & S_IFMT;
+    bool special = type == S_IFLNK || type == S_IFCHR || type == S_IFBLK || type == S_IFIFO ||
+                   type == S_IFSOCK;
+    if (special) {
       return Skip(entry, kEngineErrorSpecialFile, kEngineSkipGeneralError,
                   "Skipped " + Quoted(entry.name) + ": " +
                       (S_ISLNK(mode) ? "symbolic links are not extracted"

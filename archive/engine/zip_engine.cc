@@ -52,15 +52,11 @@ struct Item {
 };
 
 // Manifest folder and manifest first, then plain byte order of the names.
+// Only the exact names count: a runtime looks the manifest up by these bytes,
+// so a "meta-inf/" variant is an ordinary entry.
 int Rank(const std::string& name) {
-  auto equals_folded = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
-  if (equals_folded(name, "META-INF/")) return 0;
-  if (equals_folded(name, "META-INF/MANIFEST.MF")) return 1;
+  if (name == "META-INF/") return 0;
+  if (name == "META-INF/MANIFEST.MF") return 1;
   return 2;
 }
 
@@ -95,7 +91,8 @@ zip_int64_t FileSourceCallback(void* state, void* data, zip_uint64_t length, zip
         zip_error_set(&source->error, ZIP_ER_CANCELLED, 0);
         return -1;
       }
-      source->fd = open(source->path.c_str(), O_RDONLY | O_CLOEXEC);
+      // A file swapped for a link since it was found is not followed.
+      source->fd = open(source->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
       if (source->fd < 0) {
         zip_error_set(&source->error, ZIP_ER_OPEN, errno);
         return -1;
@@ -162,6 +159,8 @@ class Packer {
   bool Walk(const fs::path& folder, std::string_view pattern, bool recurse, bool all_files,
             const ZipFileSpecEntry& spec);
   bool ConsiderFile(const fs::path& path, const ZipFileSpecEntry& spec);
+  // Reports a file that is left out; false once the caller asked to stop.
+  bool NotPacked(const fs::path& path, int32_t error, const std::string& reason);
   void AddFolderEntries(const std::string& name, std::time_t mtime);
   bool Excluded(const std::string& name) const;
   std::string EntryName(const fs::path& path) const;
@@ -217,12 +216,27 @@ void Packer::AddFolderEntries(const std::string& name, std::time_t mtime) {
   }
 }
 
+bool Packer::NotPacked(const fs::path& path, int32_t error, const std::string& reason) {
+  std::string name = EntryName(path);
+  if (name.empty() || name == ".") name = path.string();  // the root folder itself
+  if (!channel_.Message(error, "Skipped " + Quoted(name) + ": " + reason)) return false;
+  return channel_.Skipped(name, error, kEngineSkipGeneralError);
+}
+
 bool Packer::ConsiderFile(const fs::path& path, const ZipFileSpecEntry& spec) {
+  // Links are never followed: what they point to is not part of the folder.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  if (archive_id_ && archive_id_->first == st.st_dev && archive_id_->second == st.st_ino) return true;
+  const bool found = ::lstat(path.c_str(), &st) == 0;
+  const int stat_error = errno;
   std::string name = EntryName(path);
   if (name.empty() || Excluded(name)) return true;
+  if (!found) {
+    return NotPacked(path, kEngineErrorOpen, std::string("it cannot be read: ") + std::strerror(stat_error));
+  }
+  if (S_ISDIR(st.st_mode)) return true;  // folders are walked, not packed as files
+  if (S_ISLNK(st.st_mode)) return NotPacked(path, kEngineErrorSpecialFile, "links are not packed");
+  if (!S_ISREG(st.st_mode)) return NotPacked(path, kEngineErrorSpecialFile, "special files are not packed");
+  if (archive_id_ && archive_id_->first == st.st_dev && archive_id_->second == st.st_ino) return true;
   if (record_.date_filter != 0 && from_date_ >= 0 && st.st_mtime < from_date_) return true;
   if (old_ && (record_.freshen != 0 || record_.update != 0)) {
     zip_int64_t index = zip_name_locate(old_.get(), name.c_str(), ZIP_FL_ENC_RAW);
@@ -239,8 +253,7 @@ bool Packer::ConsiderFile(const fs::path& path, const ZipFileSpecEntry& spec) {
     return true;
   }
   if (access(path.c_str(), R_OK) != 0) {
-    channel_.Message(kEngineErrorOpen, "Skipped " + Quoted(path.string()) + ": " + std::strerror(errno));
-    return channel_.Skipped(path.string(), kEngineErrorOpen, kEngineSkipGeneralError);
+    return NotPacked(path, kEngineErrorOpen, std::string("it cannot be read: ") + std::strerror(errno));
   }
   Item item;
   item.kind = Item::Kind::kFile;
@@ -285,8 +298,8 @@ bool Packer::Walk(const fs::path& folder, std::string_view pattern, bool recurse
     }
   }
   if (ec) {
-    channel_.Message(kEngineErrorOpen, "Cannot list " + Quoted(folder.string()) + ": " + ec.message());
-    return !channel_.stopped();
+    // Its files cannot be found, so none of them is packed.
+    return NotPacked(folder, kEngineErrorOpen, "the folder cannot be listed: " + ec.message());
   }
   for (const fs::path& file : files) {
     if (!ConsiderFile(file, spec)) return false;

@@ -1,6 +1,7 @@
 // The two engine libraries, loaded as the component loads them, driven
 // through command records built from component properties.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "archive/engine_records.h"
 #include "tests/support/zip_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace tallwick {
 namespace {
@@ -815,6 +817,193 @@ TEST_F(EnginesTest, SeveralJobsAtOnce) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok, std::vector<int>(kJobs, 1));
+}
+
+
+// Names no suite comes near are refused before any folder is made for them,
+// and the refusal names the entry.
+TEST_F(EnginesTest, OverlongAndOverdeepNamesAreRefused) {
+  const std::string part(250, 'd');
+  auto folders = [](int count) {
+    std::string name;
+    for (int i = 0; i < count; ++i) name += "f/";
+    return name;
+  };
+  struct Case {
+    const char* row;
+    std::string name;
+    bool written;
+  } cases[] = {
+      {"1024 bytes", part + "/" + part + "/" + part + "/" + part + "/" + std::string(20, 'x'), true},
+      {"1025 bytes", part + "/" + part + "/" + part + "/" + part + "/" + std::string(21, 'x'), false},
+      {"64 folders", folders(64) + "leaf", true},
+      {"65 folders", folders(65) + "leaf", false},
+      {"65 folders, a folder entry", folders(65), false},
+      {"30000 folders", folders(30000) + "leaf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    fs::path target = dir_ / "target", archive = dir_ / "deep.zip";
+    fs::remove_all(target);
+    fs::create_directories(target);
+    WriteFile(archive, BuildZip({StoredEntry(c.name, ""), StoredEntry("ok.txt", "fine")}));
+    Recorder recorder;
+    int32_t written = Unpack(UnpackProperties(archive, target), recorder);
+    EXPECT_EQ(ReadFile(target / "ok.txt"), "fine");
+    if (c.written) {
+      EXPECT_TRUE(fs::exists(target / c.name)) << recorder.Dump();
+      EXPECT_FALSE(recorder.HasMessage(kEngineErrorUnsafeName)) << recorder.Dump();
+      continue;
+    }
+    EXPECT_EQ(written, 1) << recorder.Dump();
+    EXPECT_TRUE(recorder.HasSkip(c.name, kEngineErrorUnsafeName));
+    std::vector<EngineCallbackEvent> messages = recorder.Of(kEngineActionMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    // The message shows the name's start, cut to a readable length.
+    EXPECT_NE(messages[0].text.find("'" + c.name.substr(0, 100)), std::string::npos) << messages[0].text;
+    EXPECT_LT(messages[0].text.size(), 400u);
+    // Nothing but the good file: no folders were made for the refused name.
+    EXPECT_EQ(Snapshot(target), (std::map<std::string, std::string>{{"ok.txt", "fine"}}));
+  }
+}
+
+// Permission bits without a file type are a plain file; only links,
+// devices, pipes and sockets are special.
+TEST_F(EnginesTest, OnlyLinkDeviceFifoAndSocketModesAreSpecial) {
+  struct Case {
+    uint32_t mode;
+    bool written;
+  } cases[] = {
+      {0600, true},     {0644, true},      {0100644, true},  {0, true},
+      {0120777, false}, {0020666, false},  {0060666, false}, {0010644, false},
+      {0140755, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fs::path target = dir_ / "target", archive = dir_ / "modes.zip";
+    fs::remove_all(target);
+    fs::create_directories(target);
+    RawEntry entry = StoredEntry("f.txt", "data");
+    entry.external_attributes = c.mode << 16;
+    WriteFile(archive, BuildZip({entry}));
+    Recorder recorder;
+    EXPECT_EQ(Unpack(UnpackProperties(archive, target), recorder), c.written ? 1 : 0) << recorder.Dump();
+    EXPECT_EQ(fs::exists(target / "f.txt"), c.written);
+    EXPECT_EQ(recorder.HasSkip("f.txt", kEngineErrorSpecialFile), !c.written) << recorder.Dump();
+  }
+}
+
+// Control characters in a name reach messages as escapes, never raw.
+TEST_F(EnginesTest, MessagesShowControlCharactersEscaped) {
+  fs::path target = dir_ / "target", archive = dir_ / "esc.zip";
+  fs::create_directories(target);
+  const std::string name = "../\x1b[2J\a\r\nok.txt: patched";
+  WriteFile(archive, BuildZip({StoredEntry(name, "x")}));
+  Recorder recorder;
+  Unpack(UnpackProperties(archive, target), recorder);
+  std::vector<EngineCallbackEvent> messages = recorder.Of(kEngineActionMessage);
+  ASSERT_EQ(messages.size(), 1u) << recorder.Dump();
+  EXPECT_NE(messages[0].text.find("'../\\x1b[2J\\x07\\x0d\\x0aok.txt: patched'"), std::string::npos)
+      << messages[0].text;
+  for (char c : messages[0].text) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << messages[0].text;
+}
+
+// The packing engine never follows a link and reports every file it leaves
+// out, each by its entry name.
+TEST_F(EnginesTest, PackingReportsEveryFileItLeavesOut) {
+  fs::path outside = dir_ / "outside";
+  WriteFile(outside / "secret.txt", "not part of the game");
+  // A folder whose own path fits the system's limit, holding a file whose
+  // full path does not: its status cannot be read.
+  std::string deep_folder;
+  while (deep_folder.size() < 3800) deep_folder += std::string(200, 'd') + "/";
+  const std::string deep_file = deep_folder + std::string(250, 'f');
+  struct Case {
+    const char* row;
+    std::function<void(const fs::path&)> plant;
+    std::string name;
+    int error;
+  } cases[] = {
+      {"link to a file outside", [&](const fs::path& root) { fs::create_symlink(outside / "secret.txt", root / "l.txt"); },
+       "l.txt", kEngineErrorSpecialFile},
+      {"link to a folder outside", [&](const fs::path& root) { fs::create_directory_symlink(outside, root / "dir"); },
+       "dir", kEngineErrorSpecialFile},
+      {"fifo", [](const fs::path& root) { ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0644), 0); }, "pipe",
+       kEngineErrorSpecialFile},
+      {"path past the system limit",
+       [&](const fs::path& root) {
+         fs::create_directories(root / deep_folder);
+         int folder = open((root / deep_folder).c_str(), O_RDONLY | O_DIRECTORY);
+         ASSERT_GE(folder, 0);
+         int file = openat(folder, std::string(250, 'f').c_str(), O_WRONLY | O_CREAT, 0644);
+         ASSERT_GE(file, 0);
+         close(file);
+         close(folder);
+       },
+       deep_file, kEngineErrorOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    fs::path root = dir_ / "root", archive = dir_ / "out.jar";
+    fs::remove_all(root);
+    fs::remove(archive);
+    WriteFile(root / "ok.txt", "fine");
+    c.plant(root);
+    Recorder recorder;
+    Pack(PackProperties(root, archive), recorder);
+    EXPECT_TRUE(recorder.HasSkip(c.name, c.error)) << recorder.Dump();
+    EXPECT_TRUE(recorder.HasMessage(c.error)) << recorder.Dump();
+    ASSERT_TRUE(fs::exists(archive)) << recorder.Dump();
+    std::string bytes = ReadFile(archive);
+    EXPECT_EQ(bytes.find("not part of the game"), std::string::npos);
+    bool ok_found = false;
+    for (const auto& e : ReadCentral(bytes)) {
+      EXPECT_NE(e.name, c.name);
+      ok_found = ok_found || e.name == "ok.txt";
+    }
+    EXPECT_TRUE(ok_found);
+  }
+}
+
+// A file an ordinary user may not read is reported by its entry name, not
+// dropped.
+TEST_F(EnginesTest, UnreadableFilesAreReportedByName) {
+  fs::path root = dir_ / "root", out = dir_ / "out";
+  WriteFile(root / "ok.txt", "fine");
+  WriteFile(root / "sub/secret.txt", "no");
+  fs::create_directories(out);
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::permissions(out, fs::perms::all);
+  fs::permissions(root / "sub/secret.txt", fs::perms::none);
+  // 0: reported and left out; 1: not reported; 2: packed anyway.
+  const int status = testing::RunUnprivilegedStatus([&] {
+    Recorder recorder;
+    Pack(PackProperties(root, out / "a.jar"), recorder);
+    if (!recorder.HasSkip("sub/secret.txt", kEngineErrorOpen) || !recorder.HasMessage(kEngineErrorOpen)) return 1;
+    for (const auto& e : ReadCentral(ReadFile(out / "a.jar"))) {
+      if (e.name == "sub/secret.txt") return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A runtime finds the manifest by its exact bytes; letter-case variants of
+// the folder are ordinary entries in sorted order.
+TEST_F(EnginesTest, OnlyTheExactManifestNamesComeFirst) {
+  fs::path root = dir_ / "root", archive = dir_ / "case.jar";
+  WriteFile(root / "meta-inf/x.txt", "lower");
+  WriteFile(root / "Meta-Inf/MANIFEST.MF", "mixed");
+  WriteFile(root / "META-INF/manifest.mf", "lower file");
+  WriteFile(root / "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
+  WriteFile(root / "a.txt", "a");
+  Recorder recorder;
+  ASSERT_EQ(Pack(PackProperties(root, archive), recorder), 5) << recorder.Dump();
+  std::vector<std::string> names;
+  for (const auto& e : ReadCentral(ReadFile(archive))) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"META-INF/", "META-INF/MANIFEST.MF", "META-INF/manifest.mf",
+                                             "Meta-Inf/", "Meta-Inf/MANIFEST.MF", "a.txt", "meta-inf/",
+                                             "meta-inf/x.txt"}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // main window configures it, and its properties and messages.
 #include "archive/zip_archiver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +15,7 @@
 #include "platform/file_system.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace tallwick::archive {
 namespace {
@@ -207,6 +210,55 @@ TEST_F(RealEngineTest, ExtractIntoMissingFolderWritesNothing) {
             (std::vector<platform::DialogButton>{{DialogResult::kOk, "&OK"}}));
   EXPECT_FALSE(fs::exists(dir_ / "no"));
   EXPECT_TRUE(zip_.FSpecArgs().empty());
+}
+
+// Past 65,535 entries the packing engine writes ZIP64 end records; the
+// listing that follows every Add reads them.
+TEST_F(RealEngineTest, MoreThan65535EntriesAreListedAfterPacking) {
+  constexpr int kFiles = 65600;
+  const fs::path src = dir_ / "src";
+  for (int folder = 0; folder < kFiles / 1000 + 1; ++folder) {
+    fs::create_directories(src / std::to_string(folder));
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path file = src / std::to_string(i / 1000) / std::to_string(i);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << file;
+    ::close(fd);
+  }
+  const fs::path jar = dir_ / "many.jar";
+  EXPECT_EQ(Pack(jar, src), 0) << ui_.BoxTexts().size();
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(zip_.SuccessCount(), kFiles);
+  EXPECT_EQ(zip_.Directory().entries.size(), static_cast<size_t>(kFiles));
+  EXPECT_TRUE(zip_.Directory().zip64);
+  EXPECT_FALSE(zip_.Directory().damaged);
+}
+
+// Entries that share one stored stream are refused before anything is
+// written: each would inflate the same megabytes again.
+TEST_F(RealEngineTest, OverlappingEntriesAreRefusedBeforeExtracting) {
+  uint32_t crc = 0;
+  const std::string zeros = tallwick::testing::DeflateZeros(4 << 20, crc);
+  std::vector<tallwick::testing::RawEntry> entries;
+  entries.push_back({.name = "kernel.bin", .data = zeros, .method = 8, .crc = crc, .size = 4u << 20});
+  for (int i = 1; i < 40; ++i) {
+    entries.push_back(entries[0]);
+    entries.back().name = "copy" + std::to_string(10 + i);
+  }
+  tallwick::testing::RawZip raw = tallwick::testing::LayOutZip(entries);
+  // Every central header after the first points at the first local header.
+  for (size_t i = 1; i < raw.central_headers.size(); ++i) {
+    for (int b = 0; b < 4; ++b) raw.bytes[raw.central_headers[i] + 42 + b] = 0;
+  }
+  const fs::path jar = dir_ / "overlap.jar", out = dir_ / "out";
+  WriteFile(jar, raw.bytes);
+  fs::create_directories(out);
+  EXPECT_EQ(Unpack(jar, out), kMsgOverlappingEntries);
+  const std::string text = "Entries 'kernel.bin' and 'copy11' overlap: the archive is damaged or forged and is not extracted";
+  EXPECT_EQ(ui_.BoxTexts(), std::vector<std::string>{text});
+  EXPECT_EQ(zip_.ErrCode(), kMsgOverlappingEntries);
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 // ---------------------------------------------------------------------------

@@ -665,8 +665,153 @@ TEST(ZipDirReader, ListsTheRealSuites) {
     Strings names = Names(reader.directory());
     EXPECT_NE(std::find(names.begin(), names.end(), "META-INF/MANIFEST.MF"), names.end());
     EXPECT_FALSE(reader.directory().damaged);
+    EXPECT_EQ(reader.directory().overlapping_entries, "");
   }
   EXPECT_GT(jars, 0);
+}
+
+// ZIP64 end records are read for their counts and offsets, whether the
+// plain end record needs them or not.
+TEST(ZipDirReader, Zip64EndRecordsGiveCountsAndOffsets) {
+  std::vector<tallwick::testing::RawEntry> many;
+  for (int i = 0; i < 70000; ++i) many.push_back({.name = "f" + std::to_string(i), .data = ""});
+  struct Case {
+    const char* row;
+    std::vector<tallwick::testing::RawEntry> entries;
+    bool escape;
+    size_t prefix;
+    int err_code;
+  } cases[] = {
+      {"records not needed", {{.name = "a.txt"}, {.name = "b/c.txt"}}, false, 0, 0},
+      {"escape values in the end record", {{.name = "a.txt"}, {.name = "b/c.txt"}}, true, 0, 0},
+      {"70,000 entries", many, true, 0, 0},
+      {"bytes in front", {{.name = "a.txt"}, {.name = "b/c.txt"}}, true, 1000, 10203},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    RawZip zip = LayOutZip(c.entries, "comment");
+    tallwick::testing::AddZip64End(zip, c.escape);
+    RecordingHost host;
+    ZipDirReader reader(host, {.unattended = true});
+    EXPECT_EQ(ListBytes(reader, std::string(c.prefix, 'P') + zip.bytes), c.err_code);
+    const ZipDirectory& dir = reader.directory();
+    ASSERT_EQ(dir.entries.size(), c.entries.size());
+    EXPECT_EQ(dir.entries.back().file_name, c.entries.back().name);
+    EXPECT_TRUE(dir.zip64);
+    EXPECT_EQ(dir.comment, "comment");
+    EXPECT_EQ(dir.central_dir_start, static_cast<int64_t>(zip.central_dir_offset + c.prefix));
+    EXPECT_EQ(dir.damaged, c.prefix != 0);
+    EXPECT_EQ(dir.overlapping_entries, "");
+  }
+}
+
+// An archive as a common zip tool writes it when told to use ZIP64 for
+// everything: ZIP64 end records and a ZIP64 extra field in its headers.
+TEST(ZipDirReader, ListsAToolsForcedZip64Archive) {
+  const std::string bytes(
+      "\x50\x4b\x03\x04\x2d\x00\x00\x00\x00\x00\xab\xa0\x8c\x5d\x10\xc4\x3f\xd0\xff\xff\xff\xff\xff\xff"
+      "\xff\xff\x05\x00\x14\x00\x61\x2e\x74\x78\x74\x01\x00\x10\x00\x05\x00\x00\x00\x00\x00\x00\x00\x05"
+      "\x00\x00\x00\x00\x00\x00\x00\x74\x69\x6e\x79\x0a\x50\x4b\x01\x02\x1e\x03\x2d\x00\x00\x00\x00\x00"
+      "\xab\xa0\x8c\x5d\x10\xc4\x3f\xd0\x05\x00\x00\x00\xff\xff\xff\xff\x05\x00\x0c\x00\x00\x00\x00\x00"
+      "\x01\x00\x00\x00\xa4\x81\x00\x00\x00\x00\x61\x2e\x74\x78\x74\x01\x00\x08\x00\x05\x00\x00\x00\x00"
+      "\x00\x00\x00\x50\x4b\x06\x06\x2c\x00\x00\x00\x00\x00\x00\x00\x1e\x03\x2d\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x3f\x00\x00\x00\x00"
+      "\x00\x00\x00\x3c\x00\x00\x00\x00\x00\x00\x00\x50\x4b\x06\x07\x00\x00\x00\x00\x7b\x00\x00\x00\x00"
+      "\x00\x00\x00\x01\x00\x00\x00\x50\x4b\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x3f\x00\x00\x00\xff"
+      "\xff\xff\xff\x00\x00",
+      221);
+  RecordingHost host;
+  ZipDirReader reader(host, {.unattended = true});
+  EXPECT_EQ(ListBytes(reader, bytes), 0);
+  EXPECT_EQ(Names(reader.directory()), Strings{"a.txt"});
+  EXPECT_TRUE(reader.directory().zip64);
+  EXPECT_FALSE(reader.directory().damaged);
+  EXPECT_EQ(reader.directory().overlapping_entries, "");
+}
+
+// ZIP64 records claim 64-bit counts, sizes and offsets: a claim beyond the
+// file ends in the ordinary errors and warnings, never in sizing anything by
+// the claim or in arithmetic that overflows.
+TEST(ZipDirReader, Zip64ClaimsBeyondTheFileAreDamage) {
+  struct Field {
+    size_t at;  // within the ZIP64 end record
+    uint64_t value;
+  };
+  struct Case {
+    const char* row;
+    std::vector<Field> fields;
+    int err_code;
+    Strings names;
+  } cases[] = {
+      {"2^40 entries", {{32, uint64_t{1} << 40}}, 11015, {"a.txt", "b.txt"}},
+      {"directory of 2^62 bytes on another disk", {{20, 1}, {40, uint64_t{1} << 62}}, 0, {"a.txt", "b.txt"}},
+      {"directory offset past 2^63", {{48, (uint64_t{1} << 63) + 40}}, 10203, {"a.txt", "b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    RawZip zip = LayOutZip({{.name = "a.txt"}, {.name = "b.txt"}});
+    tallwick::testing::AddZip64End(zip, true);
+    const size_t record_at = zip.eocd_offset - 20 - 56;
+    for (const Field& f : c.fields) {
+      PutLe32At(&zip.bytes, record_at + f.at, static_cast<uint32_t>(f.value));
+      PutLe32At(&zip.bytes, record_at + f.at + 4, static_cast<uint32_t>(f.value >> 32));
+    }
+    RecordingHost host;
+    ZipDirReader reader(host, {.unattended = true});
+    EXPECT_EQ(ListBytes(reader, zip.bytes), c.err_code);
+    EXPECT_EQ(Names(reader.directory()), c.names);
+  }
+}
+
+// Entries whose local headers and data overlap are found, by name; honest
+// archives, with or without bytes in front, have none.
+TEST(ZipDirReader, OverlappingEntriesAreNamed) {
+  using tallwick::testing::RawEntry;
+  using Damage = std::function<void(RawZip*)>;
+  const uint32_t kCentralLocalOffset = 42;
+  struct Case {
+    const char* row;
+    Damage damage;
+    std::string overlap;
+  } cases[] = {
+      {"honest", [](RawZip*) {}, ""},
+      {"honest behind a prefix", [](RawZip* z) { z->bytes.insert(0, 700, 'P'); }, ""},
+      {"two headers share one local header",
+       [&](RawZip* z) {
+         PutLe32At(&z->bytes, z->central_headers[2] + kCentralLocalOffset, 0);
+       },
+       "'one.txt' and 'three.txt'"},
+      {"data runs into the next entry",
+       [&](RawZip* z) {
+         uint32_t second = GetLe32At(z->bytes, z->central_headers[1] + kCentralLocalOffset);
+         PutLe32At(&z->bytes, z->central_headers[1] + kCentralLocalOffset, second - 5);
+       },
+       "'one.txt' and 'two.txt'"},
+      {"data runs into the directory",
+       [&](RawZip* z) {
+         uint32_t last = GetLe32At(z->bytes, z->central_headers[3] + kCentralLocalOffset);
+         PutLe32At(&z->bytes, z->central_headers[3] + kCentralLocalOffset, last + 10);
+       },
+       "'d/' and the central directory"},
+      {"a folder entry shares a file's header",
+       [&](RawZip* z) {
+         PutLe32At(&z->bytes, z->central_headers[3] + kCentralLocalOffset, 0);
+       },
+       "'one.txt' and 'd/'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    RawZip zip = LayOutZip({{.name = "one.txt", .data = "first"},
+                            {.name = "two.txt", .data = "second"},
+                            {.name = "three.txt", .data = "third"},
+                            {.name = "d/", .data = ""}});
+    c.damage(&zip);
+    RecordingHost host;
+    ZipDirReader reader(host, {.unattended = true});
+    ListBytes(reader, zip.bytes);
+    EXPECT_EQ(reader.directory().overlapping_entries, c.overlap);
+    EXPECT_EQ(Names(reader.directory()), (Strings{"one.txt", "two.txt", "three.txt"}));
+  }
 }
 
 TEST(ZipDirReader, ReadersRunInParallel) {

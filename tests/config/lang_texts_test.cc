@@ -236,12 +236,18 @@ TEST(LangTexts, DisplayNames) {
   WriteFile(dir / "named.lng", "[tallwick language file]\nname = Deutsch \n");
   WriteFile(dir / "empty-name.lng", "[Tallwick Language File]\nName=\n");
   WriteFile(dir / "two.dots.lng", "");
+  WriteFile(dir / ".lng", "[Main]\nExit=Beenden\n");
+  WriteFile(dir / "..lng", "[Tallwick Language File]\nName=\n");
   EXPECT_EQ(LanguageDisplayName(""), "<Default>");
   EXPECT_EQ(LanguageDisplayName(dir / "named.lng"), "Deutsch");
   EXPECT_EQ(LanguageDisplayName(dir / "german.lng"), "german");
   EXPECT_EQ(LanguageDisplayName(dir / "empty-name.lng"), "empty-name");
   EXPECT_EQ(LanguageDisplayName(dir / "two.dots.lng"), "two.dots");
   EXPECT_EQ(LanguageDisplayName(dir / "missing.lng"), "missing");
+  // Files with nothing before the extension are listed by their whole name.
+  EXPECT_EQ(LanguageDisplayName(dir / ".lng"), ".lng");
+  EXPECT_EQ(LanguageDisplayName(dir / "..lng"), "..lng");
+  EXPECT_EQ(LanguageDisplayName(dir / "gone/.lng"), ".lng");
 }
 
 TEST(LangTexts, ResolveLangFile) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -45,8 +46,12 @@ constexpr const char* kFullGcEntry = "com/vavivevad/fullscreen/FullGc.class";
 
 class RecordingConsole : public Console {
  public:
-  void AppendLine(std::string_view line) override { lines.emplace_back(line); }
+  void AppendLine(std::string_view line) override {
+    lines.emplace_back(line);
+    if (on_line) on_line(line);
+  }
   std::vector<std::string> lines;
+  std::function<void(std::string_view)> on_line;  // lets a test act at a step
 };
 
 class RecordingGauge : public Gauge {
@@ -361,6 +366,58 @@ TEST_F(JobTest, AnEntryTheEngineRefusesFailsTheJobBeforePacking) {
   EXPECT_FALSE(fs::exists(dir_ / "escape.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "scratch" / "escape.txt"));
   EXPECT_THAT(Job().Report().failure_reason, HasSubstr("escape.txt"));
+}
+
+// A file the packing engine leaves out makes a game with a missing file: the
+// job fails and the jar stays as it was.
+TEST_F(JobTest, AFileThatIsNotPackedFailsTheJob) {
+  WriteFile(dir_ / "outside/secret.txt", "not part of the game");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+  } cases[] = {
+      {"linked.txt", [&](const fs::path& temp) { fs::create_symlink(dir_ / "outside/secret.txt", temp / "linked.txt"); }},
+      {"pipe", [](const fs::path& temp) { ASSERT_EQ(mkfifo((temp / "pipe").c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+    std::string before = ReadFile(jar);
+    bool planted = false;
+    // Planted in the scratch folder just before it is packed.
+    console_.on_line = [&](std::string_view line) {
+      if (line != Text(LangKey::kMainCreatingJar)) return;
+      for (const auto& job : fs::directory_iterator(dir_ / "scratch")) {
+        c.plant(job.path() / "temp");
+        planted = true;
+      }
+    };
+    EXPECT_FALSE(Patch(jar));
+    console_.on_line = nullptr;
+    EXPECT_TRUE(planted);
+    EXPECT_EQ(ReadFile(jar), before);
+    EXPECT_THAT(Job().Report().failure_reason, HasSubstr(c.name));
+    EXPECT_TRUE(ScratchIsEmpty());
+  }
+}
+
+// Entry names too long or too deep for any suite are refused at unpacking;
+// the reason names the entry with its control characters escaped.
+TEST_F(JobTest, AnOverdeepEntryFailsTheJobAndIsNamedSafely) {
+  std::string deep;
+  for (int i = 0; i < 70; ++i) deep += "d/";
+  const std::string name = "\x1b[1A\r" + deep + "x.class";
+  fs::path jar = dir_ / "deep.jar";
+  ASSERT_TRUE(tallwick::testing::WriteZipEntries(
+      jar.string(), {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}, {name, "x"}, {"a.txt", "a"}}));
+  std::string before = ReadFile(jar);
+  EXPECT_FALSE(Patch(jar));
+  EXPECT_EQ(ReadFile(jar), before);
+  const std::string& reason = Job().Report().failure_reason;
+  EXPECT_THAT(reason, HasSubstr("'\\x1b[1A\\x0dd/d/d/"));
+  EXPECT_THAT(reason, HasSubstr("folders deep"));
+  for (char ch : reason) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << reason;
+  EXPECT_TRUE(ScratchIsEmpty());
 }
 
 TEST_F(JobTest, AReadOnlyFolderFailsWithoutLosingTheJar) {

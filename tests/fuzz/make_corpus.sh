@@ -18,6 +18,7 @@ seed() {  # seed NAME OPTIONS-BYTE FILE
 (cd "$work/src" && zip -q -X -r -9 "$work/dirs.zip" META-INF com a.txt)
 (cd "$work/src" && zip -q -X -D "$work/comment.zip" a.txt && echo "a comment" | zip -q -z "$work/comment.zip")
 (cd "$work/src" && zip -q -X -D "$work/one.zip" a.txt)
+(cd "$work/src" && zip -q -X -D -fz "$work/zip64.zip" META-INF/MANIFEST.MF a.txt)
 printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$work/empty.zip"
 { head -c 64 /dev/zero | tr '\0' 'P'; cat "$work/one.zip"; } >"$work/prefixed.zip"
 { cat "$work/one.zip"; printf 'trailing garbage'; } >"$work/trailing.zip"
@@ -30,4 +31,5 @@ seed empty 00 "$work/empty.zip"
 seed prefixed 08 "$work/prefixed.zip"
 seed trailing 00 "$work/trailing.zip"
 seed cancel 60 "$work/dirs.zip"
+seed zip64 00 "$work/zip64.zip"
 ls -l "$out"

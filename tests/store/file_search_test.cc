@@ -427,6 +427,40 @@ TEST(FileFinder, UnreadableSubfolderStopsTheWalk) {
   EXPECT_EQ(status, 0);
 }
 
+// A folder that can be read but not searched lists names whose kind cannot
+// be known: a failed listing, never an empty folder.
+TEST(FileFinder, FoldersThatCannotBeSearchedFailTheWalk) {
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* row;
+    const char* locked;  // relative to the root; "" is the root itself
+    fs::perms mode;
+  } cases[] = {
+      {"root readable, not searchable", "", read_only},
+      {"subfolder readable, not searchable", "sub", read_only},
+      {"subfolder without any access", "sub", fs::perms::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path root = dir / "root";
+    WriteFile(root / "a.txt", "a");
+    WriteFile(root / "sub" / "b.txt", "b");
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root / "sub", fs::perms::all);
+    fs::permissions(root / c.locked, c.mode);
+    // 0: the walk failed; 1: it reported success.
+    const int status = RunUnprivilegedStatus([&] {
+      TFileFinder finder;
+      finder.SetSearchOptions(JobOptions());
+      finder.SetRootPath(root.string());
+      return finder.Execute() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+  }
+}
+
 TEST(FileFinder, NeverFollowsLinks) {
   TempDir dir;
   const fs::path outside = dir / "outside";

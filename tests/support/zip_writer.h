@@ -182,6 +182,49 @@ inline RawZip LayOutZip(const std::vector<RawEntry>& entries, std::string_view a
   return zip;
 }
 
+inline void Put64(std::string& out, uint64_t v) {
+  Put32(out, static_cast<uint32_t>(v));
+  Put32(out, static_cast<uint32_t>(v >> 32));
+}
+
+// Puts a ZIP64 end record and its locator before the end record, as writers
+// do past 65,535 entries. With `escape` the end record's counts, size and
+// offset hold the escape values that send a reader to the ZIP64 record.
+inline void AddZip64End(RawZip& zip, bool escape) {
+  std::string& out = zip.bytes;
+  std::string comment = out.substr(zip.eocd_offset + 22);
+  uint64_t count = zip.central_headers.size();
+  uint64_t size = Get32(out, zip.eocd_offset + 12);
+  std::string records;
+  const size_t record_at = zip.eocd_offset;
+  Put32(records, 0x06064b50);
+  Put64(records, 44);  // the record's size after this field
+  Put16(records, 45);
+  Put16(records, 45);
+  Put32(records, 0);
+  Put32(records, 0);
+  Put64(records, count);
+  Put64(records, count);
+  Put64(records, size);
+  Put64(records, zip.central_dir_offset);
+  Put32(records, 0x07064b50);
+  Put32(records, 0);
+  Put64(records, record_at);
+  Put32(records, 1);
+  out.resize(zip.eocd_offset);
+  out += records;
+  zip.eocd_offset = out.size();
+  Put32(out, 0x06054b50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, escape ? 0xFFFF : static_cast<uint32_t>(count));
+  Put16(out, escape ? 0xFFFF : static_cast<uint32_t>(count));
+  Put32(out, escape ? 0xFFFFFFFF : static_cast<uint32_t>(size));
+  Put32(out, escape ? 0xFFFFFFFF : static_cast<uint32_t>(zip.central_dir_offset));
+  Put16(out, static_cast<uint32_t>(comment.size()));
+  out += comment;
+}
+
 inline std::string BuildZip(const std::vector<RawEntry>& entries, std::string_view archive_comment = {}) {
   return LayOutZip(entries, archive_comment).bytes;
 }
