@@ -52,7 +52,8 @@ class Worker {
   void Run() {
     while ((index_ = next_.fetch_add(1)) < run_.targets.size()) {
       const Target& target = run_.targets[index_];
-      shown_ = target.shown;
+      // A file name may hold control characters too; JSON escapes them itself.
+      shown_ = o_.json ? target.shown : archive::ShownText(target.shown);
       FileResult result;
       try {
         result = Process(target);

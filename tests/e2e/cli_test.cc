@@ -143,6 +143,8 @@ TEST_F(CliTest, CommandLinesGiveTheirOutputErrorsAndStatus) {
        1},
       {"ru_RU.UTF-8", "", {"{d}/missing.jar"}, "исправлено: 0, без изменений: 0, ошибок: 1\n",
        "{d}/missing.jar: ошибка: нет такого файла\n", 1},
+      {"C", "", {"-q", "{d}/fake\n{d}/x.jar: patched\x1b[2K.jar"}, "0 patched, 0 unchanged, 1 failed\n",
+       "{d}/fake\\x0a{d}/x.jar: patched\\x1b[2K.jar: failed: no such file\n", 1},
       {"LC_MESSAGES=ru_RU.UTF-8", "", {"-q", "{d}/missing.jar"}, "исправлено: 0, без изменений: 0, ошибок: 1\n",
        "{d}/missing.jar: ошибка: нет такого файла\n", 1},
       {"LC_ALL=ru_RU.UTF-8", "", {"-q", "{d}/missing.jar"}, "исправлено: 0, без изменений: 0, ошибок: 1\n",
