@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "cli/texts.h"
 #include "patch/patch_job.h"
@@ -24,9 +25,19 @@ std::string Lower(std::string text) {
   return text;
 }
 
+fs::path Resolve(const fs::path& path) {
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (!ec) return resolved;
+  resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? path : resolved;
+}
+
 // The files below `folder` that the masks take, in name order. Backups and
-// descriptors are never taken, whatever the masks say.
-bool SearchFolder(const fs::path& folder, const CliOptions& o, std::vector<fs::path>& found) {
+// descriptors are never taken, whatever the masks say, nor anything in the
+// output folder, which would otherwise grow by one level each run.
+bool SearchFolder(const fs::path& folder, const CliOptions& o, const std::optional<fs::path>& output,
+                  std::vector<fs::path>& found) {
   TFileFinder finder;
   TSearchOptions options{okLookForReadOnlyFile, okLookForHiddenFile, okLookForSystemFile, okLookForArchiveFile,
                          okLookForAnyFile};
@@ -43,6 +54,10 @@ bool SearchFolder(const fs::path& folder, const CliOptions& o, std::vector<fs::p
     // A folder that only looks like a game by name is none.
     if ((file.Attr & platform::kAttrDirectory) != 0) return;
     if (o.mode == Mode::kRestore && !fs::exists(path.string() + ".bak")) return;
+    if (output) {
+      fs::path resolved = Resolve(path);
+      if (std::mismatch(output->begin(), output->end(), resolved.begin(), resolved.end()).first == output->end()) return;
+    }
     found.push_back(path);
   };
   bool ok = finder.Execute();
@@ -50,18 +65,13 @@ bool SearchFolder(const fs::path& folder, const CliOptions& o, std::vector<fs::p
   return ok;
 }
 
-fs::path Resolve(const fs::path& path) {
-  std::error_code ec;
-  fs::path resolved = fs::canonical(path, ec);
-  if (!ec) return resolved;
-  resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? path : resolved;
-}
 
 }  // namespace
 
 TargetList ResolveTargets(const CliOptions& o, const config::TLangTexts& texts) {
   TargetList list;
+  std::optional<fs::path> output;
+  if (o.output_dir) output = Resolve(*o.output_dir);
   for (const std::string& arg : o.files) {
     fs::path given(arg);
     struct stat st{};
@@ -69,7 +79,7 @@ TargetList ResolveTargets(const CliOptions& o, const config::TLangTexts& texts) 
       std::vector<fs::path> found;
       bool listed = false;
       try {
-        listed = SearchFolder(given, o, found);
+        listed = SearchFolder(given, o, output, found);
       } catch (const EMaskException& e) {
         list.error = Say(texts, LangKey::kCliInvalidMask, {e.what()});
         return list;

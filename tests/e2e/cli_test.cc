@@ -396,6 +396,13 @@ TEST_F(CliTest, OutputFolderGetsThePatchedSuitesAndTheOriginalsStay) {
   EXPECT_FALSE(fs::exists(dir_ / "out/deep/p.jar"));
   EXPECT_FALSE(fs::exists(dir_ / "out/a.jar.bak"));
 
+  // An output folder inside the folder searched is not searched itself.
+  ProgramRun inside = Run({"-r", "-q", "-o", Sub("{d}/lib/out"), Sub("{d}/lib")});
+  EXPECT_EQ(inside.status, 0) << inside.err;
+  inside = Run({"-r", "-o", Sub("{d}/lib/out"), Sub("{d}/lib")});
+  EXPECT_THAT(inside.out, HasSubstr("2 patched, 1 unchanged, 0 failed\n"));
+  EXPECT_FALSE(fs::exists(dir_ / "lib/out/out"));
+
   // Two folders with the same names: the second is refused, not written over the first.
   Copy(tallwick::testing::kCanvasGameJar, "lib2/a.jar");
   ProgramRun twice = Run({"-q", "-o", Sub("{d}/out2"), Sub("{d}/lib"), Sub("{d}/lib2")});
