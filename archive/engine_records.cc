@@ -183,6 +183,7 @@ ZipCommand::ZipCommand(const EngineProperties& p, const EngineCallContext& conte
     std::filesystem::path full = std::filesystem::absolute(p.root_dir, ec);
     r.root_dir = Text((ec ? std::filesystem::path(p.root_dir) : full).lexically_normal().string());
   }
+  if (!p.copy_from.empty()) r.copy_from = Text(p.copy_from);
   r.check = ENGINE_CHECK_VALUE;
 }
 

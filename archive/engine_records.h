@@ -62,6 +62,7 @@ struct EngineProperties {
   std::string root_dir;
   std::string extr_base_dir;
   std::string temp_dir;
+  std::string copy_from;  // archive whose unchanged entries Add copies
   std::vector<std::string> fspec_args;
   std::vector<std::string> fspec_args_excl;
   bool trace = false;

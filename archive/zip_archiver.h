@@ -75,6 +75,11 @@ class TCustomZipArchiver : public ZipEvents {
   void SetVerbose(bool verbose) { props_.verbose = verbose; }
   const std::string& VersionInfo() const { return version_info_; }
   void SetVersionInfo(const std::string&) {}  // read-only: writes are ignored
+  // An archive from which Add takes entries as they are, compressed data,
+  // CRC and sizes unchanged, for the files whose bytes equal the entry of the
+  // same name there; every other file is compressed. Empty: none.
+  const std::string& AddCopyFrom() const { return props_.add_copy_from; }
+  void SetAddCopyFrom(const std::string& archive) { props_.add_copy_from = archive; }
   const std::string& ZipFileName() const { return props_.zip_file_name; }
   // Stores the name and reads the archive's directory. Dropped while an
   // operation of this component runs.

@@ -45,6 +45,7 @@ struct ZipSettings {
   int password_req_count = 1;  // 0 to 15
   std::string root_dir;
   std::string temp_dir;
+  std::string add_copy_from;
   bool trace = false;
   bool unattended = false;
   bool use_dir_only_entries = false;

@@ -1,7 +1,9 @@
 // Times tallwick-cli over a batch of generated MIDlet suites and compares it
 // with a by-hand pipeline (unzip, perl, zip) on the same files, with the
 // floor of the design (zlib alone deflating the same content at level 9),
-// with itself on two jobs, and measures the peak memory of a few runs.
+// with itself on two jobs; measures the bytes each patched jar gained (games
+// that use the Nokia API apart, since they gain its classes) against what was
+// added and changed, and the peak memory of a few runs.
 //
 //   batch_bench [--here] [runs] [jars]      defaults: 5 runs, 40 jars
 //
@@ -13,7 +15,8 @@
 //
 // The suites are deterministic: class files with a real constant pool (some
 // extending the MIDP canvas), real PNG images and a manifest, packed with
-// `zip -9` into jars from 50 KB to 2 MB. Each timed run works on fresh
+// `zip -9` into jars from 50 KB to 2 MB; every fourth game's canvases extend
+// the Nokia full-screen canvas instead of the MIDP one. Each timed run works on fresh
 // copies. Times are wall-clock medians of the runs; the machine's load is
 // printed with them because other work on a shared machine moves them.
 #include <stdlib.h>
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tests/support/zip_records.h"
 
 namespace {
 
@@ -48,6 +52,7 @@ constexpr unsigned kSeed = 20240607;
 constexpr size_t kMinJar = 50 * 1024;
 constexpr size_t kMaxJar = 2 * 1024 * 1024;
 constexpr const char* kCanvas = "javax/microedition/lcdui/Canvas";
+constexpr const char* kNokiaCanvas = "com/nokia/mid/ui/FullCanvas";
 
 // ---------------------------------------------------------------------------
 // Small helpers
@@ -270,6 +275,7 @@ const char* const kMethodTypes[] = {"()V", "(I)V", "(II)V", "()I", "(I)I", "(III
 struct GameNames {
   std::string package;                 // "" or "com/studio/game/"
   bool obfuscated = true;
+  bool nokia = false;                  // canvases extend the Nokia canvas
   std::vector<std::string> classes;    // every class of the game
 };
 
@@ -289,7 +295,8 @@ class ClassMaker {
   // One class of about `target` bytes. `kind`: 0 plain, 1 the canvas, 2 the MIDlet.
   std::string Make(const std::string& this_name, int kind, size_t target) {
     ConstantPool pool;
-    const char* super = kind == 1 ? kCanvas : kind == 2 ? "javax/microedition/midlet/MIDlet" : "java/lang/Object";
+    const char* canvas = names_.nokia ? kNokiaCanvas : kCanvas;
+    const char* super = kind == 1 ? canvas : kind == 2 ? "javax/microedition/midlet/MIDlet" : "java/lang/Object";
     uint16_t this_class = pool.Class(this_name);
     uint16_t super_class = pool.Class(super);
     std::vector<uint16_t> interfaces;
@@ -347,6 +354,10 @@ class ClassMaker {
       init += '\xB7';
       PutU16(init, pool.Method(super, "<init>", "()V"));
       init += Code(pool, this_name, own_fields, 10 + rng_() % 200);
+      if (kind == 1 && names_.nokia) {
+        init += "\x03\x11\x00\x64\xB8";  // iconst_0; sipush 100; invokestatic
+        PutU16(init, pool.Method("com/nokia/mid/ui/DeviceControl", "setLights", "(II)V"));
+      }
       init += '\xB1';
       add_method("<init>", "()V", init);
     }
@@ -564,9 +575,12 @@ std::string MakePng(uint32_t width, uint32_t height, bool palette, std::mt19937&
 // ---------------------------------------------------------------------------
 // One suite: a manifest, classes and images whose packed size is about `target`.
 
+bool NokiaGame(size_t index) { return index % 4 == 3; }
+
 void MakeSuite(const fs::path& root, size_t index, size_t target, std::mt19937& rng) {
   GameNames names;
   names.obfuscated = rng() % 3 != 0;
+  names.nokia = NokiaGame(index);
   std::string title = std::string(kWords[rng() % std::size(kWords)]) + " " + kWords[rng() % std::size(kWords)];
   title[0] = static_cast<char>(title[0] - 32);
   std::string folder = names.obfuscated ? "" : "com/studio" + std::to_string(index % 7) + "/game" + std::to_string(index) + "/";
@@ -764,7 +778,8 @@ int main(int argc, char** argv) {
       if (e.name.size() > 6 && e.name.compare(e.name.size() - 6, 6, ".class") == 0) {
         ++classes;
         class_bytes += e.bytes.size();
-        if (e.bytes.find(kCanvas) != std::string::npos && e.bytes.find("paint") != std::string::npos &&
+        bool canvas = e.bytes.find(kCanvas) != std::string::npos || e.bytes.find(kNokiaCanvas) != std::string::npos;
+        if (canvas && e.bytes.find("paint") != std::string::npos &&
             e.bytes.find("keyReleased") != std::string::npos) {
           ++canvases;
         }
@@ -813,6 +828,10 @@ int main(int argc, char** argv) {
         "done\n"
         "rm -rf \"$2/x\"\n");
   std::vector<double> one, two, pipeline;
+  // Per jar of the first --jobs 1 run: bytes gained, and how the new jar
+  // compares with the old one.
+  std::vector<int64_t> gained(jar_count);
+  std::vector<tallwick::testing::RepackComparison> repacks(jar_count);
   std::map<const std::vector<double>*, std::vector<double>> cpu;
   fs::path run_folder = work / "run", output = work / "cli-output.txt";
   for (int r = 0; r < runs; ++r) {
@@ -835,6 +854,16 @@ int main(int argc, char** argv) {
         if (Read(listing).find("com/vavivevad/fullscreen/FullCn.class") == std::string::npos) {
           std::fprintf(stderr, "the patched jar has no generated canvas\n");
           return 1;
+        }
+        for (size_t i = 0; i < jar_count; ++i) {
+          std::string before = Read(jars[i]), after = Read(copies[i]);
+          gained[i] = static_cast<int64_t>(after.size()) - static_cast<int64_t>(before.size());
+          try {
+            repacks[i] = tallwick::testing::CompareRepack(before, after);
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot read the records of %s: %s\n", copies[i].c_str(), e.what());
+            return 1;
+          }
         }
       }
     }
@@ -930,7 +959,7 @@ int main(int argc, char** argv) {
   double c2 = Median(cpu[&two]);
   std::printf("\n%-44s %7s %7s %7s %9s  %s\n", "figure", "median", "best", "cpu", "target", "verdict (median)");
   std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / by-hand pipeline", t1 / tp, b1 / bp, c1 / cp,
-              "<= 0.35x", Verdict(t1 / tp <= 0.35));
+              "<= 0.15x", Verdict(t1 / tp <= 0.15));
   std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / floor (every entry)", t1 / fa,
               b1 / Best(floor_all.wall), c1 / fa_cpu, "<= 2x", Verdict(t1 / fa <= 2.0));
   std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / floor (entries the job deflates)", t1 / fd,
@@ -942,6 +971,40 @@ int main(int argc, char** argv) {
   std::printf("(cpu column of the speed-up: 2 x cpu(--jobs 1) / cpu(--jobs 2), what two idle cores would give\n"
               " if nothing but the processor limited the run)\n");
   std::printf("load average now: %s\n", LoadAverage().c_str());
+
+  // 5. Bytes gained per jar, Nokia games apart.
+  std::printf("\nbytes each jar gained (new size - old size, first --jobs 1 run):\n");
+  std::vector<double> plain_gain, nokia_gain;
+  size_t over_bound = 0, not_kept = 0, changed = 0, added = 0;
+  int64_t worst_margin = INT64_MIN;
+  for (size_t i = 0; i < jar_count; ++i) {
+    (NokiaGame(i) ? nokia_gain : plain_gain).push_back(static_cast<double>(gained[i]));
+    const auto& repack = repacks[i];
+    int64_t margin = gained[i] - static_cast<int64_t>(repack.allowance);
+    worst_margin = std::max(worst_margin, margin);
+    if (margin > 0) ++over_bound;
+    not_kept += repack.not_kept.size();
+    changed += repack.changed.size();
+    added += repack.added.size();
+  }
+  auto gain_line = [](const char* label, const std::vector<double>& values) {
+    if (values.empty()) return;
+    std::printf("  %-36s %3zu jars: median %7.0f B, max %7.0f B\n", label, values.size(), Median(values),
+                *std::max_element(values.begin(), values.end()));
+  };
+  gain_line("games without the Nokia API", plain_gain);
+  gain_line("games that use the Nokia API", nokia_gain);
+  std::printf("  entries changed %zu, added %zu (folders and generated classes); unchanged entries not kept\n"
+              "  byte for byte: %zu\n",
+              changed, added, not_kept);
+  std::printf("  bound: old size + records of added entries + growth of changed ones; worst jar %+lld B of it\n",
+              static_cast<long long>(worst_margin));
+  double nokia_median = nokia_gain.empty() ? 0 : Median(nokia_gain);
+  std::printf("\n%-44s %9s %9s  %s\n", "figure", "value", "target", "verdict");
+  std::printf("%-44s %7zu   %9s  %s\n", "jars larger than their bound", over_bound, "0",
+              Verdict(over_bound == 0 && not_kept == 0));
+  std::printf("%-44s %7.0f B %9s  %s\n", "median bytes gained by a Nokia game", nokia_median, "<= 3072 B",
+              Verdict(nokia_median <= 3072));
 
   // 6. Peak memory.
   std::printf("\npeak memory (/usr/bin/time -v, maximum resident set size):\n");

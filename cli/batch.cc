@@ -1,8 +1,10 @@
 #include "cli/batch.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +33,38 @@ namespace {
 
 constexpr const char* kProgram = "tallwick-cli";
 constexpr const char* kDesktopProgram = "tallwick";
+
+// The signal that asked the run to stop (SIGINT or SIGTERM), 0 while none
+// did. A signal handler can reach nothing else; it only stores here.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal_number) { stop_signal.store(signal_number); }
+
+// Routes SIGINT and SIGTERM to the stop flag for one run. The handler is
+// reset on delivery, so a second Ctrl-C ends the program at once.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal.store(0);
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
 
 // The language texts: --lang, else the settings file's LangFile, else the
 // locale.
@@ -192,9 +226,16 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   jobs = std::max<size_t>(1, std::min(jobs, total));
   bool bar = o.mode == Mode::kPatch && o.verbosity == Verbosity::kNormal && !o.json && isatty(fileno(err)) == 1;
   Reporter reporter(out, err, total, bar);
-  RunContext run{o, settings, texts, targets.targets, scratch_root, output_dir, reporter};
+  StopSignals stop_signals;
+  RunContext run{o, settings, texts, targets.targets, scratch_root, output_dir, reporter, &stop_signal};
   RunWorkers(run, jobs);
   reporter.Finish();
+  // Stopped by a signal: every running job has put its files back; the
+  // status tells the shell which signal it was.
+  if (int signal_number = stop_signal.load(); signal_number != 0) {
+    std::fprintf(err, "%s: %s\n", kProgram, texts.Get(LangKey::kCliStopped).c_str());
+    return finish(128 + signal_number);
+  }
   if (o.mode == Mode::kPatch && !o.dry_run && !o.json &&
       (o.verbosity != Verbosity::kQuiet || reporter.failed() > 0)) {
     std::fprintf(out, "%s\n",

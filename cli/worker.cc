@@ -15,6 +15,7 @@
 #include "patch/patch_job.h"
 #include "patch/restore.h"
 #include "patch/suite_check.h"
+#include "patch/suite_files.h"
 #include "platform/file_system.h"
 #include "resources/program_store.h"
 #include "store/item_store.h"
@@ -41,7 +42,7 @@ class Worker {
         settings_(run.settings),
         console_(run.reporter, shown_),
         gauge_(run.reporter, index_),
-        env_{settings_, texts_, store_, zip_, ui_, run.scratch_root, &console_, &gauge_, nullptr},
+        env_{settings_, texts_, store_, zip_, ui_, run.scratch_root, &console_, &gauge_, nullptr, run.stop},
         job_(env_) {
     zip_.SetUnattended(true);
     // Loaded once for the worker's life, as the desktop program does at start.
@@ -50,7 +51,8 @@ class Worker {
   }
 
   void Run() {
-    while ((index_ = next_.fetch_add(1)) < run_.targets.size()) {
+    // After a stop signal no further file is started.
+    while (!Stopped() && (index_ = next_.fetch_add(1)) < run_.targets.size()) {
       const Target& target = run_.targets[index_];
       // A file name may hold control characters too; JSON escapes them itself.
       shown_ = o_.json ? target.shown : archive::ShownText(target.shown);
@@ -66,6 +68,8 @@ class Worker {
   }
 
  private:
+  bool Stopped() const { return run_.stop != nullptr && run_.stop->load() != 0; }
+
   FileResult Process(const Target& target) {
     if (!target.refusal.empty()) return Failed(target.refusal);
     switch (o_.mode) {
@@ -103,7 +107,7 @@ class Worker {
     patch::SuiteCheck check = patch::CheckSuiteFile(target.path);
     if (!check.ok()) return Failed(ProblemText(texts_, check));
     fs::path jar = target.path;
-    fs::path descriptor = patch::PatchJob::DescriptorPath(jar);
+    fs::path descriptor = patch::FindDescriptor(jar);
     settings_ = run_.settings;
     std::optional<fs::path> copy;
     if (run_.output_dir) {
@@ -114,7 +118,7 @@ class Worker {
         std::string reason = CopyForOutput(jar, descriptor, *copy);
         if (!reason.empty()) return Failed(reason);
         jar = *copy;
-        descriptor = patch::PatchJob::DescriptorPath(*copy);
+        descriptor = patch::FindDescriptor(*copy);
       }
       // The original stays as it was: a backup would only duplicate it.
       settings_.Backup = false;
@@ -159,6 +163,7 @@ class Worker {
     if (!ok) {
       if (copy) RemoveOutput(*copy);
       object["descriptor"] = "unchanged";
+      if (Stopped()) return Failed(texts_.Get(LangKey::kCliStopped), object);
       return Failed(raised.empty() ? report.failure_reason : raised, object);
     }
     FileResult r;
@@ -202,7 +207,7 @@ class Worker {
     if (ec) return Say(texts_, LangKey::kCliOutputFolder, {copy.parent_path().string(), ec.message()});
     fs::copy_file(jar, copy, fs::copy_options::overwrite_existing, ec);
     if (ec) return Say(texts_, LangKey::kCliOutputFolder, {copy.string(), ec.message()});
-    fs::path copy_descriptor = patch::PatchJob::DescriptorPath(copy);
+    fs::path copy_descriptor = patch::FindDescriptor(copy);
     if (platform::FileExists(descriptor)) {
       fs::copy_file(descriptor, copy_descriptor, fs::copy_options::overwrite_existing, ec);
       if (ec) return Say(texts_, LangKey::kCliOutputFolder, {copy_descriptor.string(), ec.message()});
@@ -217,7 +222,7 @@ class Worker {
   void RemoveOutput(const fs::path& copy) {
     std::error_code ec;
     fs::remove(copy, ec);
-    fs::remove(patch::PatchJob::DescriptorPath(copy), ec);
+    fs::remove(patch::FindDescriptor(copy), ec);
   }
 
   std::string VerdictText(const patch::SuiteInspection& s) const {
@@ -237,7 +242,7 @@ class Worker {
   }
 
   patch::SuiteInspection Look(const Target& target) {
-    return patch::InspectSuite(target.path, patch::PatchJob::DescriptorPath(target.path), zip_, run_.scratch_root,
+    return patch::InspectSuite(target.path, patch::FindDescriptor(target.path), zip_, run_.scratch_root,
                                settings_.Nokia);
   }
 
@@ -329,7 +334,7 @@ class Worker {
     patch::SuiteCheck check = patch::CheckSuiteName(target.path);
     if (!check.ok()) return Failed(ProblemText(texts_, check));
     patch::RestoreResult restored =
-        patch::RestoreFromBackup(target.path, patch::PatchJob::DescriptorPath(target.path));
+        patch::RestoreFromBackup(target.path, patch::FindDescriptor(target.path));
     switch (restored.problem) {
       case patch::RestoreProblem::kNone:
         break;

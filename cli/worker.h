@@ -3,6 +3,7 @@
 // are left and patching, inspecting or restoring each, as the options say.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct RunContext {
   std::filesystem::path scratch_root;
   std::optional<std::filesystem::path> output_dir;
   Reporter& reporter;
+  // Non-zero once a stop signal came: no further file is started and the
+  // running jobs put their files back.
+  const std::atomic<int>* stop = nullptr;
 };
 
 // Runs `jobs` workers (this thread and jobs - 1 more) until every target

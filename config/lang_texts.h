@@ -171,11 +171,12 @@ enum class LangKey : uint8_t {
   kCliOutputIsOriginal,
   kCliAlreadyRetargeted,
   kCliSameOutput,
+  kCliStopped,
 };
 
 // The 54 texts of the windows, then the command line's.
 inline constexpr size_t kWindowLangEntryCount = 54;
-inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 101;
+inline constexpr size_t kLangEntryCount = kWindowLangEntryCount + 102;
 
 struct LangEntry {
   LangKey key;
@@ -350,6 +351,7 @@ inline constexpr std::array<LangEntry, kLangEntryCount> kLangEntries{{
     {LangKey::kCliOutputIsOriginal, "Cli", "OutputIsOriginal", "%1 — это сам оригинал"},
     {LangKey::kCliAlreadyRetargeted, "Cli", "AlreadyRetargeted", "уже на полноэкранном canvas"},
     {LangKey::kCliSameOutput, "Cli", "SameOutput", "его результат %1 записывался бы и для %2"},
+    {LangKey::kCliStopped, "Cli", "Stopped", "остановлен"},
 }};
 
 constexpr bool LangEntriesFollowTheEnum() {

@@ -279,6 +279,38 @@ std::string GameCanvasClassTemplate::Bytes(int width, int height) {
   return BuildGameCanvasTemplate(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
 }
 
+std::optional<CanvasSize> GeneratedCanvasSize(std::string_view class_bytes) {
+  struct Template {
+    std::string bytes;
+    size_t width_offset, height_offset;
+  };
+  const Template templates[] = {
+      {CanvasClassTemplate::Bytes(), CanvasClassTemplate::kWidthOffset, CanvasClassTemplate::kHeightOffset},
+      {GameCanvasClassTemplate::Bytes(), GameCanvasClassTemplate::kWidthOffset,
+       GameCanvasClassTemplate::kHeightOffset},
+  };
+  for (const Template& t : templates) {
+    if (class_bytes.size() != t.bytes.size()) continue;
+    // Equal to the template but for the two sipush operands.
+    std::string normalized(class_bytes);
+    for (size_t offset : {t.width_offset, t.height_offset}) {
+      normalized[offset - 1] = t.bytes[offset - 1];
+      normalized[offset] = t.bytes[offset];
+    }
+    if (normalized != t.bytes) continue;
+    auto operand = [&](size_t offset) {
+      return (static_cast<uint8_t>(class_bytes[offset - 1]) << 8) | static_cast<uint8_t>(class_bytes[offset]);
+    };
+    const CanvasSize size{operand(t.width_offset), operand(t.height_offset)};
+    if (size.width < kMinCanvasSize || size.width > kMaxCanvasSize || size.height < kMinCanvasSize ||
+        size.height > kMaxCanvasSize) {
+      return std::nullopt;
+    }
+    return size;
+  }
+  return std::nullopt;
+}
+
 void WriteBytesAt(const std::filesystem::path& path, int64_t offset, std::string_view bytes) {
   // in|out opens an existing file for update and never creates one.
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);

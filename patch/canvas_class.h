@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,16 @@ inline constexpr std::string_view kCanvasClassFileName = "FullCn.class";
 inline constexpr std::string_view kCanvasClassPackageFolder = "com/vavivevad/fullscreen";
 // File name of the game canvas class (it is built in code, not stored).
 inline constexpr std::string_view kGameCanvasClassFileName = "FullGc.class";
+
+struct CanvasSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const CanvasSize&) const = default;
+};
+
+// The size a generated canvas class (FullCn or FullGc) was written with, or
+// nothing when the bytes are not one of the two templates with some size.
+std::optional<CanvasSize> GeneratedCanvasSize(std::string_view class_bytes);
 
 // Opens an existing file for update and writes `bytes` over the bytes at
 // `offset`; the file's other bytes and its length (when the write ends inside

@@ -146,10 +146,12 @@ std::optional<std::string> RetargetCanvasClassBytes(std::string_view bytes, Reta
   using class_bytes::WriteU16;
 
   if (kind != nullptr) *kind = Retarget::kNone;
-  // A class that extends a canvas holds its name, and the MIDP canvas's name
-  // is part of the game canvas's; most classes hold neither and need no
-  // parsing.
-  if (bytes.find("javax/microedition/lcdui/") == std::string_view::npos) return std::nullopt;
+  // A class that extends a canvas holds its name; most classes hold neither
+  // name and need no parsing.
+  if (bytes.find(kCanvasClassName) == std::string_view::npos &&
+      bytes.find(kGameCanvasClassName) == std::string_view::npos) {
+    return std::nullopt;
+  }
   const std::optional<ClassFile> file = ClassFile::Parse(bytes);
   if (!file) return std::nullopt;
   const auto super_name = file->ClassName(file->super_class());

@@ -230,7 +230,7 @@ SuiteInspection InspectSuite(const fs::path& jar, const fs::path& descriptor, ar
     // The generated canvases say nothing about the game.
     if (IsGenerated(facts->name)) {
       std::optional<std::string> bytes = platform::TryReadWholeFile(file);
-      if (bytes && !result.patched_size) result.patched_size = ReadCanvasClassSize(*bytes);
+      if (bytes && !result.patched_size) result.patched_size = GeneratedCanvasSize(*bytes);
       continue;
     }
     vendors.insert(facts->vendors.begin(), facts->vendors.end());

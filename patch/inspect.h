@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archive/zip_archiver.h"
-#include "patch/canvas_size.h"
+#include "patch/canvas_class.h"
 #include "patch/suite_check.h"
 
 namespace tallwick::patch {

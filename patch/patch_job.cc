@@ -1,8 +1,10 @@
 #include "patch/patch_job.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
@@ -14,8 +16,11 @@
 #include "patch/class_rewriter.h"
 #include "patch/inspect.h"
 #include "patch/jad_rules.h"
+#include "patch/suite_files.h"
 #include "platform/atomic_file.h"
+#include "platform/file_replacement.h"
 #include "platform/file_system.h"
+#include "platform/scratch_folder.h"
 #include "resources/program_store.h"
 #include "store/mask.h"
 
@@ -31,6 +36,7 @@ namespace {
 constexpr std::string_view kSignaturePrefixes[] = {"MIDlet-Jar-RSA-SHA1", "MIDlet-Certificate-"};
 // Signature files of a signed jar, below META-INF.
 constexpr const char* kSignatureFileMasks[] = {"*.SF", "*.RSA", "*.DSA", "*.EC"};
+constexpr const char* kStoppedReason = "stopped";
 
 bool SameAsciiName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -80,16 +86,15 @@ std::string FolderText(const fs::path& folder) {
 class PatchJob::Run {
  public:
   Run(PatchJob& job, const fs::path& jar_path, bool interactive)
-      : job_(job),
-        env_(job.env_),
-        jar_(jar_path),
-        jad_(DescriptorPath(jar_path)),
-        backup_(jar_path.string() + ".bak"),
-        interactive_(interactive) {}
+      : job_(job), env_(job.env_), jar_(jar_path), interactive_(interactive) {}
 
   bool Execute() {
     try {
       return Steps();
+    } catch (const JobFailure& failure) {
+      return Failed(failure.what());
+    } catch (const platform::CopyStopped&) {
+      return Failed(kStoppedReason);
     } catch (...) {
       // The error goes on to the caller; first put the user's files back.
       RollBack();
@@ -106,73 +111,178 @@ class PatchJob::Run {
     // 2. A size the canvas class cannot hold falls back to the defaults.
     if (settings.ResW < kMinCanvasSize || settings.ResW > kMaxCanvasSize) settings.ResW = config::kDefaultResW;
     if (settings.ResH < kMinCanvasSize || settings.ResH > kMaxCanvasSize) settings.ResH = config::kDefaultResH;
-    // 3. Backup; an older one stays untouched. The jar itself is replaced
-    // only by a complete new archive, so without the Backup option a copy
-    // that success deletes and failure removes would protect nothing. The
-    // descriptor's bytes are kept in memory so that a failed run can put
-    // them back.
-    if (settings.Backup) backup_made_ = platform::CopyFileNoOverwrite(jar_, backup_);
-    descriptor_existed_ = platform::FileExists(jad_);
-    if (descriptor_existed_) descriptor_before_ = platform::TryReadWholeFile(jad_);
+    // The files the run works on, each taken once: a link is followed here
+    // and its target patched, the link itself stays.
+    TakeSuiteFiles();
+    // 3. Backup, when asked for; an older one stays untouched. The jar
+    // itself is replaced only by a complete new archive, so without the
+    // Backup option a copy would protect nothing.
+    if (settings.Backup) MakeBackup();
     Progress(5);
+    CheckStop();
     // 4. A fresh scratch folder of this job's own.
     MakeScratchFolder();
     Progress(10);
     // 5. Clearing pass.
     job_.Search(unpacked_, "*.*", kSearchDelete);
     Progress(15);
+    CheckStop();
     // 6. Unpacking. A game with missing files is worse than no patch, so a
     // partial extraction ends the job before anything is packed.
     Line(LangKey::kMainExtractingFiles);
-    bool unpacked = Unpack(jar_);
+    if (!Unpack(jar_file_)) throw JobFailure(job_.report_.failure_reason);
     Progress(25);
-    if (unpacked) {
-      unpacked = AddNokiaPackage();
-    }
-    bool unchanged = false;
-    if (unpacked) {
-      RetargetClasses();
-      unchanged = NothingToRetarget();
-    }
-    if (unpacked && !unchanged) {
-      WriteCanvas();
-      CleanDescriptors();
-      Pack();
-      UpdateDescriptor();
-    }
-    // 14. Scratch removal.
-    Line(LangKey::kMainClearingTempDir);
-    job_.Search(unpacked_, "*.*", kSearchDelete);
-    platform::DeleteFolderTree(work_);
-    Progress(99);
-    // 15. Outcome.
-    bool ok = packed_ && platform::FileExists(jar_);
-    if (ok) {
-      if (!settings.Backup) platform::DeleteFile(backup_);
-      job_.report_.outcome = PatchOutcome::kPatched;
-      Line(LangKey::kMainWorkFinished);
-    } else if (unchanged) {
+    CheckStop();
+    if (!AddNokiaPackage()) throw JobFailure(job_.report_.failure_reason);
+    CheckStop();
+    RetargetClasses();
+    if (NothingToRetarget()) {
       // Nothing was written: only a backup this run made goes.
       RollBack();
       job_.report_.outcome = PatchOutcome::kUnchanged;
       Line(LangKey::kCliUnchanged);
-    } else {
-      RollBack();
-      if (job_.report_.failure_reason.empty()) job_.report_.failure_reason = "the new archive was not created";
-      Line(LangKey::kMainJarNotCreated);
-      Line(LangKey::kMainOriginalFileRecovered);
+      Progress(100);
+      return false;
     }
+    CheckStop();
+    WriteCanvas();
+    CleanDescriptors();
+    CheckStop();
+    Pack();
+    CheckStop();
+    UpdateDescriptor();
+    // 14. Scratch removal.
+    Line(LangKey::kMainClearingTempDir);
+    job_.Search(unpacked_, "*.*", kSearchDelete);
+    scratch_.reset();
+    Progress(99);
+    // 15. Outcome.
+    job_.report_.outcome = PatchOutcome::kPatched;
+    Line(LangKey::kMainWorkFinished);
     Progress(100);
-    return ok;
+    return true;
+  }
+
+  // A failure that ends the run: the user's files are put back as they were.
+  class JobFailure : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  [[noreturn]] static void Raise(const std::string& what, int error) {
+    throw JobFailure(what + ": " + std::generic_category().message(error));
+  }
+
+  bool Failed(const std::string& reason) {
+    RollBack();
+    Fail(reason.empty() ? "the new archive was not created" : reason);
+    Line(LangKey::kMainJarNotCreated);
+    Line(LangKey::kMainOriginalFileRecovered);
+    Progress(100);
+    return false;
+  }
+
+  void CheckStop() const {
+    if (env_.stop != nullptr && env_.stop->load() != 0) throw JobFailure(kStoppedReason);
+  }
+
+  // Runs a step of the replacement machinery, whose I/O errors end the run.
+  template <typename Step>
+  void Guarded(Step step) {
+    try {
+      step();
+    } catch (const std::system_error& e) {
+      throw JobFailure(e.what());
+    }
+  }
+
+  // The link's target, or `path` itself when it is no link.
+  static fs::path Target(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    fs::path target = fs::canonical(path, ec);
+    if (ec) Raise("cannot follow the link " + path.string(), ec.value());
+    return target;
+  }
+
+  void TakeSuiteFiles() {
+    if (std::optional<std::string> refusal = ArchiveRefusal(jar_)) throw JobFailure(*refusal);
+    jar_file_ = Target(jar_);
+    if (std::optional<std::string> refusal = ArchiveRefusal(jar_file_)) throw JobFailure(*refusal);
+    // Finish or clear what an interrupted run left beside the files.
+    platform::RecoverFolder(FolderOf(jar_));
+    if (FolderOf(jar_file_) != FolderOf(jar_)) platform::RecoverFolder(FolderOf(jar_file_));
+    if (::stat(jar_file_.c_str(), &jar_stat_) != 0) Raise("cannot read " + jar_.string(), errno);
+    if (!S_ISREG(jar_stat_.st_mode)) throw JobFailure(jar_.string() + " is not a file");
+
+    jad_ = FindDescriptor(jar_);
+    struct stat st {};
+    if (::lstat(jad_.c_str(), &st) != 0) {
+      jad_file_ = jad_;
+      return;
+    }
+    jad_file_ = Target(jad_);
+    if (FolderOf(jad_file_) != FolderOf(jar_) && FolderOf(jad_file_) != FolderOf(jar_file_)) {
+      platform::RecoverFolder(FolderOf(jad_file_));
+    }
+    if (::stat(jad_file_.c_str(), &jad_stat_) != 0) Raise("cannot read the descriptor " + jad_.string(), errno);
+    if (!S_ISREG(jad_stat_.st_mode)) throw JobFailure("the descriptor " + jad_.string() + " is not a file");
+    if (jad_stat_.st_dev == jar_stat_.st_dev && jad_stat_.st_ino == jar_stat_.st_ino) {
+      throw JobFailure("the descriptor " + jad_.string() + " is the archive itself");
+    }
+    descriptor_existed_ = true;
+    descriptor_before_ = platform::TryReadWholeFile(jad_file_);
+    // The descriptor must be rewritable before anything is started: a jar
+    // whose descriptor keeps its old size is refused by a phone.
+    if (env_.settings.Jad || env_.settings.FilterAttr) {
+      if (!descriptor_before_) Raise("cannot read the descriptor " + jad_.string(), errno ? errno : EIO);
+      CheckDescriptorWritable();
+    }
+    descriptor_text_ = descriptor_before_;
+  }
+
+  void CheckDescriptorWritable() const {
+    if (descriptor_existed_ && ::access(jad_file_.c_str(), W_OK) != 0) {
+      Raise("cannot rewrite the descriptor " + jad_.string(), errno);
+    }
+  }
+
+  static fs::path FolderOf(const fs::path& path) {
+    fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+  }
+
+  // The backup takes its name only when it is complete.
+  void MakeBackup() {
+    backup_ = jar_.string() + ".bak";
+    struct stat st {};
+    if (::stat(backup_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return;  // an older backup: kept as it is
+    if (::lstat(backup_.c_str(), &st) == 0) {
+      throw JobFailure("cannot make the backup " + backup_.string() + ": the name is taken by something not a file");
+    }
+    try {
+      platform::PendingFile copy(backup_, "bak");
+      copy.CopyFrom(jar_file_, StopCheck());
+      copy.TakeOwnerAndMode(jar_stat_);
+      copy.Sync();
+      backup_made_ = copy.MoveToNew(backup_);
+      if (!platform::SyncFolder(FolderOf(backup_))) Raise("cannot make the backup " + backup_.string(), errno);
+    } catch (const std::system_error& e) {
+      throw JobFailure("cannot make the backup " + backup_.string() + ": " + e.code().message());
+    }
+  }
+
+  platform::StopCheck StopCheck() const {
+    if (env_.stop == nullptr) return nullptr;
+    const std::atomic<int>* stop = env_.stop;
+    return [stop] { return stop->load() != 0; };
   }
 
   void MakeScratchFolder() {
-    std::error_code ec;
-    fs::create_directories(env_.scratch_root, ec);
-    if (ec) throw std::system_error(ec, env_.scratch_root.string());
-    std::string tmpl = (env_.scratch_root / "job-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::system_error(errno, std::generic_category(), tmpl);
-    work_ = tmpl;
+    platform::RemoveStaleScratchFolders(env_.scratch_root);
+    scratch_.emplace(env_.scratch_root);
+    work_ = scratch_->path();
     unpacked_ = work_ / "temp";
     if (!platform::CreateFolder(unpacked_)) {
       throw std::system_error(errno, std::generic_category(), unpacked_.string());
@@ -265,7 +375,8 @@ class PatchJob::Run {
 
   // 9. The generated canvas classes, written after the class pass because
   // they name the MIDP canvases as their own superclasses. The game canvas
-  // class goes only into suites that have a class retargeted to it.
+  // class goes only into suites that have a class retargeted to it, or that
+  // an earlier patch gave one: it then takes the new size too.
   void WriteCanvas() {
     Line(LangKey::kMainWritingFullscreenClass);
     fs::path folder = unpacked_ / std::string(kCanvasClassPackageFolder);
@@ -273,7 +384,7 @@ class PatchJob::Run {
     fs::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, folder.string());
     WriteCanvasClass(env_.store, folder, env_.settings.ResW, env_.settings.ResH);
-    if (job_.game_canvas_retargeted_) {
+    if (job_.game_canvas_retargeted_ || platform::FileExists(folder / kGameCanvasClassFileName)) {
       WriteGameCanvasClass(folder, env_.settings.ResW, env_.settings.ResH);
       job_.report_.game_canvas_added = true;
     }
@@ -281,16 +392,20 @@ class PatchJob::Run {
   }
 
   // 10 and 11. Descriptor creation and the attribute filter; a signature
-  // that can no longer verify is removed.
+  // that can no longer verify is removed. The descriptor's new text is kept
+  // in memory: the user's file is replaced only together with the jar.
   void CleanDescriptors() {
     std::optional<fs::path> manifest = FindManifest();
-    if (env_.settings.Jad && !platform::FileExists(jad_) && manifest) {
-      CreateDescriptorFromManifest(*manifest, jad_);
+    if (env_.settings.Jad && !descriptor_text_ && !descriptor_existed_ && manifest) {
+      descriptor_text_ = platform::TryReadWholeFile(*manifest);
+      if (!descriptor_text_) Raise("cannot read " + manifest->string(), errno ? errno : EIO);
     }
     Progress(70);
     if (env_.settings.FilterAttr) {
-      if (platform::FileExists(jad_)) FilterAttributes(jad_);
-      if (manifest) FilterAttributes(*manifest);
+      if (descriptor_text_) descriptor_text_ = FilterAttributesText(*descriptor_text_);
+      if (manifest && !FilterAttributes(*manifest)) {
+        Raise("cannot rewrite the manifest " + manifest->string(), errno ? errno : EIO);
+      }
     }
     if (RemoveSignature()) {
       job_.report_.signature_removed = true;
@@ -301,35 +416,35 @@ class PatchJob::Run {
 
   bool RemoveSignature() {
     bool removed = false;
-    if (platform::FileExists(jad_)) {
-      std::optional<std::string> text = TryReadFilteredLines(jad_, "");
-      if (text) {
-        std::string kept = *text;
-        for (std::string_view prefix : kSignaturePrefixes) kept = FilterLines(kept, prefix);
-        if (kept != *text && WriteTextFile(jad_, NormalizeLineBreaks(kept))) removed = true;
+    if (descriptor_text_) {
+      std::string kept = FilterLines(*descriptor_text_, "");
+      std::string all = kept;
+      for (std::string_view prefix : kSignaturePrefixes) kept = FilterLines(kept, prefix);
+      if (kept != all) {
+        descriptor_text_ = NormalizeLineBreaks(kept);
+        removed = true;
       }
     }
     if (std::optional<fs::path> meta = FindEntry(unpacked_, "META-INF", true)) {
       std::vector<platform::DirEntry> entries;
-      platform::ListFolder(*meta, entries);
+      if (!platform::ListFolder(*meta, entries)) Raise("cannot list " + meta->string(), errno);
       for (const platform::DirEntry& e : entries) {
         if ((e.attr & platform::kAttrArchive) == 0) continue;
         for (const char* mask : kSignatureFileMasks) {
-          if (TMask(mask).Matches(e.name) && platform::DeleteFile(*meta / e.name)) removed = true;
+          if (!TMask(mask).Matches(e.name)) continue;
+          if (!platform::DeleteFile(*meta / e.name)) Raise("cannot remove " + (*meta / e.name).string(), errno);
+          removed = true;
         }
       }
     }
     return removed;
   }
 
-  // 12. Packing into a new archive beside the jar, renamed over the jar
-  // only when it is complete: the user's jar is never absent.
+  // 12. Packing into a new archive in the scratch folder; it reaches the
+  // jar's place only complete, with the descriptor (step 13).
   void Pack() {
     Line(LangKey::kMainCreatingJar);
-    fs::path fresh = jar_.parent_path() /
-                     ("." + jar_.filename().string() + ".tallwick-" + std::to_string(getpid()) + "-" +
-                      std::to_string(reinterpret_cast<uintptr_t>(this)));
-    platform::DeleteFile(fresh);
+    packed_file_ = work_ / "packed.jar";
     archive::TZipArchiver& zip = env_.zip;
     std::string first_error;
     std::string skipped;
@@ -340,40 +455,173 @@ class PatchJob::Run {
                                                           UnZipSkipTypes, int) {
                          if (skipped.empty()) skipped = name;
                        }));
-    zip.SetZipFileName(fresh.string());
+    zip.SetZipFileName(packed_file_.string());
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
     zip.FSpecArgs().push_back("*.*");
+    // Files the job left as they were go in as the jar's own entries,
+    // compressed bytes and all; only what changed is compressed again.
+    zip.SetAddCopyFrom(jar_file_.string());
     zip.Add();
+    zip.SetAddCopyFrom("");
     if (first_error.empty() && !skipped.empty()) first_error = "could not pack " + archive::ShownName(skipped);
-    bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(fresh);
-    if (complete) {
-      // The new archive takes the old one's permission bits.
-      std::error_code ec;
-      fs::perms mode = fs::status(jar_, ec).permissions();
-      if (!ec) fs::permissions(fresh, mode, ec);
-    }
-    if (complete && platform::RenameFile(fresh, jar_)) {
-      packed_ = true;
-    } else {
-      platform::DeleteFile(fresh);
-      Fail(first_error.empty() ? "the new archive could not be written" : first_error);
-    }
+    bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(packed_file_);
+    if (!complete) throw JobFailure(first_error.empty() ? "the new archive could not be written" : first_error);
     Progress(90);
   }
 
-  // 13. Size and URL lines, only for a new archive that exists.
+  // 13. Size and URL lines, then both files replaced as one.
   void UpdateDescriptor() {
     if (env_.settings.Jad) {
-      if (platform::FileExists(jad_)) {
+      if (descriptor_text_) {
         Line(LangKey::kMainCreatingJad);
-        if (packed_) UpdateJarSizeAndUrl(jad_, jar_);
+        int64_t size = GetFileSize(packed_file_);
+        if (size < 0) Raise("cannot read " + packed_file_.string(), errno ? errno : EIO);
+        descriptor_text_ = UpdateJarSizeAndUrlText(*descriptor_text_, size, jar_.filename().string());
       } else {
         Line(LangKey::kMainCouldNotCreateJad);
       }
     }
+    Guarded([&] { Replace(); });
     Progress(95);
   }
+
+  // Writes the new jar and descriptor completely beside the old ones, then
+  // renames both under a journal: an interrupted pair is finished by the
+  // next run that looks at the folder.
+  void Replace() {
+    bool descriptor_changes = descriptor_text_ && (!descriptor_existed_ || descriptor_text_ != descriptor_before_);
+    if (descriptor_changes) CheckDescriptorWritable();
+    platform::PendingFile new_jar(jar_file_, "new");
+    new_jar.CopyFrom(packed_file_, StopCheck());
+    new_jar.TakeOwnerAndMode(jar_stat_);
+    new_jar.Sync();
+    std::optional<platform::PendingFile> new_jad;
+    if (descriptor_changes) {
+      new_jad.emplace(jad_file_, "jad");
+      new_jad->Write(*descriptor_text_);
+      struct stat like = jad_stat_;
+      if (!descriptor_existed_) {
+        like = jar_stat_;
+        like.st_mode &= 0666;
+      }
+      new_jad->TakeOwnerAndMode(like);
+      new_jad->Sync();
+    }
+    CheckStop();
+    // Another program may have replaced or changed the files meanwhile; its
+    // version is the user's latest and is never overwritten.
+    if (!SameFile(jar_file_, jar_stat_)) {
+      throw JobFailure(jar_.string() + " was changed by another program while it was patched; it was left as it is");
+    }
+    if (descriptor_changes && (descriptor_existed_ ? !SameFile(jad_file_, jad_stat_) : descriptor_appeared())) {
+      throw JobFailure("the descriptor " + jad_.string() +
+                       " was changed by another program while it was patched; it was left as it is");
+    }
+    // The old jar stays reachable under a name of the job's own until the
+    // descriptor has its new content too.
+    OldJarLink old_jar(jar_file_);
+    // A single rename is atomic by itself; a pair needs the journal.
+    std::optional<platform::Journal> journal;
+    if (new_jad) {
+      journal.emplace(std::vector<platform::Rename>{{new_jar.path(), jar_file_}, {new_jad->path(), jad_file_}});
+    }
+    platform::StopPoint("jar-rename");
+    try {
+      new_jar.MoveTo(jar_file_);
+    } catch (const std::system_error&) {
+      if (journal) journal->Finish();  // nothing was renamed
+      throw;
+    }
+    if (new_jad) {
+      platform::StopPoint("descriptor-rename");
+      try {
+        if (platform::FailPoint("descriptor-rename")) {
+          throw std::system_error(EIO, std::generic_category(), "cannot rename " + new_jad->path().string());
+        }
+        new_jad->MoveTo(jad_file_);
+      } catch (const std::system_error& e) {
+        std::string reason = e.what();
+        if (!old_jar.PutBack()) {
+          // The old jar cannot take its name back either: it is kept where
+          // the user can find it.
+          fs::path kept = jar_file_.string() + ".orig";
+          reason += old_jar.KeepAs(kept) ? "; the old archive is kept as " + kept.string()
+                                         : "; the old archive is kept as " + old_jar.path().string();
+        }
+        journal->Finish();
+        throw JobFailure(reason);
+      }
+    }
+    // The renames are made; a folder that cannot be flushed only leaves them
+    // to the system's own write-back, so it does not fail the job.
+    platform::SyncFolder(FolderOf(jar_file_));
+    if (new_jad && FolderOf(jad_file_) != FolderOf(jar_file_)) platform::SyncFolder(FolderOf(jad_file_));
+    platform::StopPoint("journal-removal");
+    if (journal) journal->Finish();
+  }
+
+  bool descriptor_appeared() const {
+    struct stat st {};
+    return ::lstat(jad_.c_str(), &st) == 0;
+  }
+
+  static bool SameFile(const fs::path& path, const struct stat& before) {
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
+           now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+  }
+
+  // A second name for the old jar, beside it, for as long as the run may
+  // need to put it back.
+  class OldJarLink {
+   public:
+    explicit OldJarLink(const fs::path& jar) : jar_(jar) {
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = jar.parent_path() / ("." + jar.filename().string() + ".tallwick-" + std::to_string(::getpid()) +
+                                     "-" + std::to_string(Counter()++) + ".old");
+        if (::link(jar.c_str(), path_.c_str()) == 0) return;
+        if (errno != EEXIST) break;
+      }
+      // Where the file system has no hard links, a copy serves.
+      copy_.emplace(jar, "old");
+      copy_->CopyFrom(jar);
+      struct stat st {};
+      if (::stat(jar.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), jar.string());
+      copy_->TakeOwnerAndMode(st);
+      copy_->Sync();
+      path_ = copy_->path();
+    }
+    ~OldJarLink() {
+      if (!copy_ && !kept_) ::unlink(path_.c_str());
+    }
+    OldJarLink(const OldJarLink&) = delete;
+    OldJarLink& operator=(const OldJarLink&) = delete;
+
+    bool PutBack() { return KeepAs(jar_, true); }
+    // Gives the old jar the name `to`; `replace`: also over an existing file.
+    bool KeepAs(const fs::path& to, bool replace = false) {
+      bool ok = replace ? ::rename(path_.c_str(), to.c_str()) == 0
+                        : ::link(path_.c_str(), to.c_str()) == 0 && ::unlink(path_.c_str()) == 0;
+      // Either way this name is not removed any more: it may be the old
+      // jar's only one.
+      kept_ = true;
+      if (copy_) copy_->Released();
+      return ok;
+    }
+    const fs::path& path() const { return path_; }
+
+   private:
+    static std::atomic<unsigned>& Counter() {
+      static std::atomic<unsigned> counter{0};
+      return counter;
+    }
+    fs::path jar_;
+    fs::path path_;
+    std::optional<platform::PendingFile> copy_;
+    bool kept_ = false;
+  };
 
   // Extracts all of `archive` into `folder` (the scratch folder by default);
   // true only when every entry was written without an error or a skip.
@@ -428,24 +676,16 @@ class PatchJob::Run {
     return FindEntry(*meta, "MANIFEST.MF", false);
   }
 
-  // Puts the user's files back as they were before the run: the jar was
-  // never touched, a backup made by this run goes (an older one stays), and
-  // the descriptor gets its old bytes back or, when the run made it, goes.
+  // Puts the user's files back as they were before the run: the jar and the
+  // descriptor were never touched, a backup made by this run goes (an older
+  // one stays), and the scratch folder goes.
   void RollBack() {
     job_.search_mode_ = kSearchDelete;
     if (backup_made_) {
       platform::DeleteFile(backup_);
       backup_made_ = false;
     }
-    if (descriptor_existed_) {
-      // An unreadable descriptor was left alone by every rule.
-      if (descriptor_before_ && platform::TryReadWholeFile(jad_) != descriptor_before_) {
-        WriteTextFile(jad_, *descriptor_before_);
-      }
-    } else if (platform::FileExists(jad_)) {
-      platform::DeleteFile(jad_);
-    }
-    if (!work_.empty()) platform::DeleteFolderTree(work_);
+    scratch_.reset();
   }
 
   void Line(LangKey key) { Line(env_.texts.Get(key)); }
@@ -458,16 +698,22 @@ class PatchJob::Run {
 
   PatchJob& job_;
   const PatchEnvironment& env_;
-  const fs::path jar_;
-  const fs::path jad_;
-  const fs::path backup_;
+  const fs::path jar_;       // as the caller named it
+  fs::path jar_file_;        // the file patched: a link's target
+  struct stat jar_stat_ {};  // what the run read
+  fs::path jad_;
+  fs::path jad_file_;
+  struct stat jad_stat_ {};
+  fs::path backup_;
   const bool interactive_;
   bool backup_made_ = false;
-  bool packed_ = false;
   bool descriptor_existed_ = false;
   std::optional<std::string> descriptor_before_;
+  std::optional<std::string> descriptor_text_;  // the new content, when any
+  std::optional<platform::ScratchFolder> scratch_;
   fs::path work_;
   fs::path unpacked_;
+  fs::path packed_file_;
 };
 
 std::string UnchangedReason(const config::TLangTexts& texts, const PatchReport& report) {
@@ -490,13 +736,7 @@ void PatchJob::ConfigureArchiver() {
   zip.SetAddStoreSuffixes(kDefaultStoreSuffixes);
 }
 
-fs::path PatchJob::DescriptorPath(const fs::path& jar_path) {
-  fs::path jad = jar_path;
-  std::string name = jar_path.filename().string();
-  size_t dot = name.rfind('.');
-  jad.replace_filename(dot == std::string::npos ? name + ".jad" : name.substr(0, dot) + ".jad");
-  return jad;
-}
+fs::path PatchJob::DescriptorPath(const fs::path& jar_path) { return DescriptorName(jar_path); }
 
 bool PatchJob::PatchArchive(const fs::path& jar_path, bool interactive) {
   report_ = PatchReport();
@@ -564,7 +804,7 @@ void PatchJob::PatchCompletion(bool result, const fs::path& jar_path) {
     return;
   }
   ui.ShowMessageBox({MessageKind::kInformation, "Information", texts.Get(LangKey::kMainFinished), {ok_button}});
-  fs::path jad = DescriptorPath(jar_path);
+  fs::path jad = FindDescriptor(jar_path);
   if (!env_.settings.AskMidway || !platform::FileExists(jad)) return;
   const std::string& midway = env_.settings.Midway;
   if (midway.empty() || !platform::FileExists(midway)) {

@@ -2,10 +2,13 @@
 // its patched form in place. It unpacks the archive into a scratch folder of
 // its own, adds the Nokia compatibility classes when a class needs them,
 // retargets the game's canvases to the generated full-screen canvas, writes
-// that canvas class, cleans the manifest and the descriptor, packs a new
-// archive beside the jar and renames it over the jar only once it is complete.
+// that canvas class, cleans the manifest and the descriptor, and packs a new
+// archive. The new jar and descriptor are written completely beside the old
+// ones and then take their names together under a journal, so the pair always
+// agree; links are followed to the files they name, and owner and mode stay.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -89,6 +92,9 @@ struct PatchEnvironment {
   Console* console = nullptr;          // lines of an interactive job
   Gauge* gauge = nullptr;              // progress of a batch job
   ProgramLauncher* launcher = nullptr;  // for the MIDway offer
+  // Set (non-zero) by the front end to stop the job: it ends between steps,
+  // putting the user's files back as for any failure.
+  const std::atomic<int>* stop = nullptr;
 };
 
 class PatchJob {
@@ -98,10 +104,12 @@ class PatchJob {
   PatchJob& operator=(const PatchJob&) = delete;
 
   // Patches the suite at `jar_path`. `interactive`: console lines instead of
-  // gauge values. True exactly when a new archive replaced the jar; a suite
-  // with no class to retarget is left alone (false, outcome kUnchanged). Raises
-  // the I/O errors of the class work (std::system_error and the store's
-  // errors) after putting everything back as it was.
+  // gauge values. True exactly when a new archive replaced the jar, and the
+  // descriptor (when there is one to update) with it; on false the jar, the
+  // descriptor and an older backup are as they were and Report() says why (a
+  // suite with no class to retarget is left alone: outcome kUnchanged).
+  // Raises the I/O errors of the class work (std::system_error and the
+  // store's errors) after putting everything back as it was.
   bool PatchArchive(const std::filesystem::path& jar_path, bool interactive);
 
   // The open-dialog follow-up: the finished box and the MIDway offer, the
@@ -112,8 +120,9 @@ class PatchJob {
   int MatchCount() const { return match_count_; }
   const PatchReport& Report() const { return report_; }
 
-  // The descriptor that belongs to a jar: its extension replaced by ".jad",
-  // or ".jad" appended to a name without one.
+  // The descriptor's name for a jar: its extension replaced by ".jad", or
+  // ".jad" appended to a name without one. The descriptor a job uses is the
+  // entry of that name in any letter case (FindDescriptor).
   static std::filesystem::path DescriptorPath(const std::filesystem::path& jar_path);
 
  private:

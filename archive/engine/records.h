@@ -185,7 +185,11 @@ typedef struct ZipCommandRecord {
   uint16_t reserved194;
   int32_t version2;               /* 178 again */
   const char* root_dir;           /* full path; 0 when none */
-  int32_t reserved204[2];
+  /* An archive to copy from: a file whose bytes equal the entry of the same
+   * name there goes in as that entry's compressed data, unchanged; 0 when
+   * every file is compressed. */
+  const char* copy_from;
+  int32_t reserved208;
   int32_t check;                  /* 7 */
 } ZipCommandRecord;
 
@@ -330,6 +334,7 @@ ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, allow_undo) == 188, "zip allow u
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, code_page) == 192, "zip code page");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, version2) == 196, "zip version 2");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, root_dir) == 200, "zip root dir");
+ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, copy_from) == 204, "zip copy from");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, check) == 212, "zip check");
 
 ENGINE_STATIC_ASSERT(sizeof(UnzFileSpecEntry) == 72, "unzip spec size");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "archive/engine/engine_support.h"
+#include "archive/engine/entry_copy.h"
 #include "archive/engine/records.h"
 
 namespace tallwick::engine {
@@ -42,13 +43,15 @@ struct ZipCloser {
 // One entry of the new archive. A plain string for the path: an fs::path
 // keeps a list of its components, several hundred bytes per entry.
 struct Item {
-  enum class Kind { kFile, kFolder, kKept } kind = Kind::kFile;
-  std::string path;        // kFile: the file to read
+  // kCopied: a file whose bytes an entry of the copy-from archive holds.
+  enum class Kind { kFile, kFolder, kKept, kCopied } kind = Kind::kFile;
+  std::string path;        // kFile, kCopied: the file to read
   uint64_t size = 0;
   std::time_t mtime = 0;
   mode_t mode = 0;
   zip_uint64_t old_index = 0;  // kKept: index in the existing archive
   std::string password;    // kFile: encrypt with this when not empty
+  CopiedEntry copied;      // kCopied: the entry taken as it is
 };
 
 // Manifest folder and manifest first, then plain byte order of the names.
@@ -166,6 +169,10 @@ class Packer {
   std::string EntryName(const fs::path& path) const;
   bool Write(std::map<std::string, Item, NameOrder>& items);
   zip_int64_t AddItem(zip_t* archive, const std::string& name, const Item& item);
+  bool OpenCopySource();
+  // Marks the files found whose bytes the copy-from archive holds.
+  bool MatchCopySource();
+  zip_int64_t AddCopied(zip_t* archive, const std::string& name, const Item& item);
 
   const ZipCommandRecord& record_;
   CallbackChannel channel_;
@@ -174,6 +181,8 @@ class Packer {
   std::time_t from_date_ = -1;
   std::map<std::string, Item, NameOrder> found_;
   std::unique_ptr<zip_t, ZipCloser> old_;
+  // The archive unchanged files are copied from, when the record names one.
+  std::unique_ptr<zip_t, ZipCloser> copy_source_;
   // The existing archive's identity, so that it never packs itself.
   std::optional<std::pair<dev_t, ino_t>> archive_id_;
   std::string add_password_;
@@ -368,6 +377,10 @@ zip_int64_t Packer::AddItem(zip_t* archive, const std::string& name, const Item&
       }
       break;
     }
+    case Item::Kind::kCopied:
+      index = AddCopied(archive, name, item);
+      if (index < 0) return -1;
+      break;
     case Item::Kind::kFile: {
       auto* state = new FileSource{&channel_, name, item.path, item.size, item.mtime, -1, 0, {}};
       zip_error_init(&state->error);
@@ -401,6 +414,65 @@ zip_int64_t Packer::AddItem(zip_t* archive, const std::string& name, const Item&
   if (zip_file_set_dostime(archive, static_cast<zip_uint64_t>(index), dos_time, dos_date, 0) != 0) {
     return -1;
   }
+  return index;
+}
+
+bool Packer::OpenCopySource() {
+  if (record_.copy_from == nullptr || record_.copy_from[0] == '\0') return true;
+  int error = 0;
+  copy_source_.reset(zip_open(record_.copy_from, ZIP_RDONLY, &error));
+  if (!copy_source_) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, error);
+    channel_.Message(kEngineErrorOpen,
+                     "Cannot read " + Quoted(record_.copy_from) + ": " + zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    return false;
+  }
+  return true;
+}
+
+bool Packer::MatchCopySource() {
+  if (!copy_source_) return true;
+  EntryMatcher matcher(copy_source_.get());
+  for (auto& [name, item] : found_) {
+    if (item.kind != Item::Kind::kFile || !item.password.empty()) continue;
+    MatchResult result = matcher.Match(name, item.path);
+    switch (result.match) {
+      case EntryMatch::kSame:
+        item.kind = Item::Kind::kCopied;
+        item.copied = result.entry;
+        break;
+      case EntryMatch::kDiffers:
+        break;
+      case EntryMatch::kDamaged:
+        // A damaged entry in the archive the files came from: the caller
+        // must hear of it before anything is replaced.
+        channel_.Message(kEngineErrorData, "Cannot copy " + Quoted(name) + " from " +
+                                               Quoted(record_.copy_from) + ": " + result.reason);
+        return false;
+      case EntryMatch::kFileError:
+        channel_.Message(kEngineErrorOpen, "Cannot read " + Quoted(item.path) + ": " + result.reason);
+        return false;
+    }
+    if (!channel_.Tick()) return false;
+  }
+  return true;
+}
+
+zip_int64_t Packer::AddCopied(zip_t* archive, const std::string& name, const Item& item) {
+  zip_source_t* source = NewCopySource(archive, copy_source_.get(), item.copied, name, &channel_);
+  if (source == nullptr) return -1;
+  zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_GUESS);
+  if (index < 0) {
+    zip_source_free(source);
+    return -1;
+  }
+  zip_uint64_t at = static_cast<zip_uint64_t>(index);
+  // The entry's own method, so that libzip takes the data as they are.
+  if (zip_set_file_compression(archive, at, item.copied.method, 0) != 0) return -1;
+  zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX,
+                                   static_cast<zip_uint32_t>(S_IFREG | item.mode) << 16);
   return index;
 }
 
@@ -464,16 +536,19 @@ int32_t Packer::Run() {
     }
   }
 
+  if (!OpenCopySource()) return ENGINE_RESULT_ABORT;
+
   for (int32_t i = 0; i < record_.spec_count; ++i) {
     if (!Collect(record_.specs[i])) break;
   }
   if (channel_.stopped()) return channel_.StopResult();
+  if (!MatchCopySource()) return channel_.stopped() ? channel_.StopResult() : ENGINE_RESULT_ABORT;
 
   std::map<std::string, Item, NameOrder> items;
   uint32_t file_count = 0;
   uint64_t total_size = 0;
   for (const auto& [name, item] : found_) {
-    if (item.kind == Item::Kind::kFile) {
+    if (item.kind == Item::Kind::kFile || item.kind == Item::Kind::kCopied) {
       ++file_count;
       total_size += item.size;
     }
@@ -508,12 +583,14 @@ int32_t Packer::Run() {
   }
   bool written = Write(items);
   old_.reset();
+  copy_source_.reset();
   if (channel_.stopped()) return channel_.StopResult();
   if (!written) return ENGINE_RESULT_ABORT;
 
   if (record_.move != 0) {
     for (const auto& [name, item] : items) {
-      if (item.kind == Item::Kind::kFile && unlink(item.path.c_str()) != 0) {
+      bool from_file = item.kind == Item::Kind::kFile || item.kind == Item::Kind::kCopied;
+      if (from_file && unlink(item.path.c_str()) != 0) {
         channel_.Message(kEngineErrorWrite, "Cannot delete " + Quoted(item.path) +
                                                 " after adding it: " + std::strerror(errno));
       }

@@ -20,12 +20,17 @@ esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# CLDC 1.0 is CLDC 1.1 without floating point and weak references: drop those
-# classes and every stub member that takes or gives a float or a double (the
-# stubs declare one member per line), so that using them fails to compile.
+# CLDC 1.0 is CLDC 1.1 without what 1.1 added: drop those classes, every stub
+# member that takes or gives a float or a double, and the other added members
+# (the stubs declare one member per line), so that using them fails to compile.
 cp -R "$stubs_src" "$work/cldc10"
-rm -rf "$work/cldc10/java/lang/Float.java" "$work/cldc10/java/lang/Double.java" "$work/cldc10/java/lang/ref"
+lang="$work/cldc10/java/lang"
+rm -rf "$lang/Float.java" "$lang/Double.java" "$lang/NoClassDefFoundError.java" "$lang/ref"
 find "$work/cldc10" -name '*.java' -exec sed -i -E '/\b(float|double)\b/d' {} +
+sed -i -E '/ (TRUE|FALSE) =/d' "$lang/Boolean.java"
+sed -i -E '/ (intern|equalsIgnoreCase)\(/d' "$lang/String.java"
+sed -i -E '/Thread\((String name|Runnable target, String name)\)|getName\(\)|interrupt\(\)/d' "$lang/Thread.java"
+sed -i -E '/nextInt\(int /d' "$work/cldc10/java/util/Random.java"
 # The stubs are compiled on their own so that nothing from the host Java
 # library can reach the classes.
 ecj -source 1.3 -target 1.3 -g:none -nowarn -bootclasspath "" -d "$work/stubs" "$work/cldc10"

@@ -125,6 +125,7 @@ TEST(ZipCommand, FieldsFromTheMainWindowProperties) {
   EXPECT_EQ(r.allow_undo, -1);
   EXPECT_EQ(r.code_page, 0);
   EXPECT_EQ(Str(r.root_dir), "/tmp/temp");
+  EXPECT_EQ(r.copy_from, nullptr);
   ASSERT_EQ(r.spec_count, 1);
   EXPECT_EQ(Str(r.specs[0].spec), "*.*");
   EXPECT_EQ(r.specs[0].recurse, 0xFFFF);
@@ -145,6 +146,7 @@ TEST(ZipCommand, OptionFlagsPasswordAndFolders) {
   p.code_page = archive::CodePage::cpOEM;
   p.how_to_delete = htdFinal;
   p.temp_dir = "/var/tmp";
+  p.copy_from = "/x/game.jar";
   p.root_dir = "some/where/";
   p.zip_file_name = "a.zip";
   p.add_store_suffixes = {};
@@ -175,6 +177,7 @@ TEST(ZipCommand, OptionFlagsPasswordAndFolders) {
   EXPECT_EQ(r.code_page, 2);
   EXPECT_EQ(r.allow_undo, 0);
   EXPECT_EQ(Str(r.temp_dir), "/var/tmp");
+  EXPECT_EQ(Str(r.copy_from), "/x/game.jar");
   std::filesystem::path root = r.root_dir;
   EXPECT_TRUE(root.is_absolute());
   EXPECT_EQ((std::filesystem::current_path() / "some/where/").lexically_normal(), root);

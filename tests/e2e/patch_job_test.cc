@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,6 +21,7 @@
 #include "patch/canvas_class.h"
 #include "patch/class_file.h"
 #include "patch/jad_rules.h"
+#include "patch/suite_files.h"
 #include "resources/program_store.h"
 #include "tests/patch/class_builder.h"
 #include "tests/support/recording_ui.h"
@@ -51,7 +57,8 @@ class RecordingConsole : public Console {
     if (on_line) on_line(line);
   }
   std::vector<std::string> lines;
-  std::function<void(std::string_view)> on_line;  // lets a test act at a step
+  // Lets a test act at a step of the job, as another program would.
+  std::function<void(std::string_view)> on_line;
 };
 
 class RecordingGauge : public Gauge {
@@ -82,6 +89,22 @@ std::map<std::string, std::string> EntryMap(const std::vector<ZipEntry>& entries
   return map;
 }
 
+// The names in `folder`, without the jobs' scratch root.
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename() != "scratch") names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The value of the descriptor's size line, or -1.
+int64_t SizeLine(const std::string& descriptor) {
+  size_t at = descriptor.rfind("MIDlet-Jar-Size: ");
+  if (at == std::string::npos) return -1;
+  return std::stoll(descriptor.substr(at + 17));
+}
+
 // A job over copies in a temporary folder, with the main window's setup.
 class JobTest : public ::testing::Test {
  protected:
@@ -89,6 +112,7 @@ class JobTest : public ::testing::Test {
 
   fs::path Copy(const std::string& from, const std::string& name = "") {
     fs::path to = dir_ / (name.empty() ? fs::path(from).filename().string() : name);
+    fs::create_directories(to.parent_path());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::others_read);
@@ -283,10 +307,10 @@ TEST_F(JobTest, RepeatedPatchingKeepsTheFirstBackupAndChangesNothingTwice) {
       EXPECT_EQ(second[name], bytes);
     }
   }
-  // Backup off: a successful run deletes the backup, also an older one.
+  // Backup off: a run deletes only a backup it made itself, never an older one.
   settings_.Backup = false;
   ASSERT_TRUE(Patch(jar));
-  EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+  EXPECT_EQ(ReadFile(jar.string() + ".bak"), original);
 }
 
 // Every way the job can fail leaves the jar and the descriptor exactly as
@@ -445,18 +469,286 @@ TEST_F(JobTest, AReadOnlyFolderFailsWithoutLosingTheJar) {
   EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
 }
 
-TEST_F(JobTest, AnUnreadableDescriptorIsLeftAlone) {
+// A phone refuses a jar whose descriptor keeps the old size, so a
+// descriptor the job cannot rewrite fails the job before the jar changes.
+TEST_F(JobTest, ADescriptorThatCannotBeRewrittenFailsTheJobBeforeAnythingChanges) {
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::create_directory(dir_ / "scratch");
+  fs::permissions(dir_ / "scratch", fs::perms::all);
+  struct Case {
+    std::string name;
+    fs::perms mode;
+  };
+  const Case cases[] = {
+      {"unreadable", fs::perms::none},
+      {"read-only", fs::perms::owner_read | fs::perms::others_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+    fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+    std::string jar_before = ReadFile(jar);
+    std::string jad_before = ReadFile(jad);
+    fs::permissions(jar, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                             fs::perms::others_write);
+    fs::permissions(jad, c.mode);
+    std::string reason;
+    EXPECT_TRUE(tallwick::testing::RunUnprivileged([&] {
+      bool ok = Patch(jar);
+      return !ok && Job().Report().failure_reason.find(jad.string()) != std::string::npos;
+    }));
+    EXPECT_EQ(ReadFile(jar), jar_before);
+    EXPECT_EQ(ReadFile(jad), jad_before);
+    fs::remove(jad);
+  }
+}
+
+TEST_F(JobTest, DescriptorsAndBackupsAreNeverTakenAsArchives) {
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"game.jad", kRefusedDescriptor},       {"GAME.JAD", kRefusedDescriptor},
+      {"game.Jad", kRefusedDescriptor},       {"game.jar.bak", kRefusedBackup},
+      {"game.jar.BAK", kRefusedBackup},       {"game.bak", kRefusedBackup},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = Copy(tallwick::testing::kCanvasGameJar, std::to_string(row++) + "/" + c.name);
+    std::string before = ReadFile(file);
+    EXPECT_FALSE(Patch(file));
+    EXPECT_EQ(Job().Report().failure_reason, c.reason);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(Names(file.parent_path()), std::set<std::string>{c.name});
+    EXPECT_EQ(ArchiveRefusal(file), c.reason);
+  }
+  EXPECT_EQ(ArchiveRefusal("game.jar"), std::nullopt);
+  EXPECT_EQ(ArchiveRefusal("jad.jar"), std::nullopt);
+
+  // A descriptor that is the jar itself.
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar, "self/game.jar");
+  fs::create_symlink("game.jar", dir_ / "self/game.jad");
+  std::string before = ReadFile(jar);
+  EXPECT_FALSE(Patch(jar));
+  EXPECT_THAT(Job().Report().failure_reason, HasSubstr("is the archive itself"));
+  EXPECT_EQ(ReadFile(jar), before);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "self/game.jad"));
+}
+
+TEST_F(JobTest, TheDescriptorIsFoundInAnyLetterCase) {
+  struct Case {
+    std::string jar;
+    std::string jad;  // empty: none, one is made from the manifest
+    std::string expected_jad;
+  };
+  const Case cases[] = {
+      {"GAME.JAR", "GAME.JAD", "GAME.JAD"},
+      {"game.jar", "Game.Jad", "Game.Jad"},
+      {"Game.jar", "", "Game.jad"},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jar + " " + c.jad);
+    std::string folder = std::to_string(row++) + "/";
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar, folder + c.jar);
+    if (!c.jad.empty()) Copy(tallwick::testing::kCanvasGameJad, folder + c.jad);
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    EXPECT_EQ(Names(jar.parent_path()), (std::set<std::string>{c.jar, c.expected_jad}));
+    std::string descriptor = ReadFile(jar.parent_path() / c.expected_jad);
+    EXPECT_EQ(SizeLine(descriptor), static_cast<int64_t>(fs::file_size(jar)));
+    EXPECT_TRUE(descriptor.ends_with("MIDlet-Jar-URL: " + c.jar + "\r\n")) << descriptor;
+  }
+}
+
+// The descriptor's new content is the last thing to take its place; when it
+// cannot, the old jar comes back from the job's own copy.
+TEST_F(JobTest, ADescriptorThatCannotTakeItsNewContentPutsTheOldJarBack) {
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
+  std::string jar_before = ReadFile(jar);
+  std::string jad_before = ReadFile(jad);
+  ::setenv("TALLWICK_TEST_FAIL_AT", "descriptor-rename", 1);
+  bool ok = Patch(jar);
+  ::unsetenv("TALLWICK_TEST_FAIL_AT");
+  EXPECT_FALSE(ok);
+  EXPECT_THAT(Job().Report().failure_reason, HasSubstr("cannot rename"));
+  EXPECT_EQ(ReadFile(jar), jar_before);
+  EXPECT_EQ(ReadFile(jad), jad_before);
+  EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"canvasgame.jar", "canvasgame.jad"}));
+}
+
+TEST_F(JobTest, LinkedJarAndDescriptorArePatchedThroughTheirLinks) {
+  fs::path real_jar = Copy(tallwick::testing::kCanvasGameJar, "store/real.jar");
+  fs::path real_jad = Copy(tallwick::testing::kCanvasGameJad, "store/real.jad");
+  fs::create_directory(dir_ / "games");
+  fs::path jar = dir_ / "games/game.jar";
+  fs::path jad = dir_ / "games/game.jad";
+  fs::create_symlink("../store/real.jar", jar);
+  fs::create_symlink(real_jad, jad);
+  settings_.Backup = true;
+
+  ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+
+  EXPECT_TRUE(fs::is_symlink(jar));
+  EXPECT_TRUE(fs::is_symlink(jad));
+  EXPECT_NE(FindZipEntry(ReadZipEntries(real_jar.string()), kFullCnEntry), nullptr);
+  // The pair agree: the descriptor's size is the patched jar's.
+  std::string descriptor = ReadFile(real_jad);
+  EXPECT_EQ(SizeLine(descriptor), static_cast<int64_t>(fs::file_size(real_jar)));
+  EXPECT_TRUE(descriptor.ends_with("MIDlet-Jar-URL: game.jar\r\n")) << descriptor;
+  EXPECT_EQ(ReadFile(dir_ / "games/game.jar.bak"), ReadFile(tallwick::testing::kCanvasGameJar));
+  EXPECT_EQ(Names(dir_ / "store"), (std::set<std::string>{"real.jar", "real.jad"}));
+  EXPECT_EQ(Names(dir_ / "games"), (std::set<std::string>{"game.jar", "game.jad", "game.jar.bak"}));
+}
+
+TEST_F(JobTest, OwnerGroupAndModeAreKeptOnJarDescriptorAndBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
+  const uid_t other = tallwick::testing::kUnprivilegedId;
+  struct Case {
+    std::string name;
+    bool descriptor;  // false: one is made from the manifest
+  };
+  settings_.Backup = true;
+  for (const Case& c : {Case{"with descriptor", true}, Case{"descriptor made", false}}) {
+    SCOPED_TRACE(c.name);
+    std::string folder = c.descriptor ? "a/" : "b/";
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar, folder + "game.jar");
+    fs::path jad = dir_ / (folder + "game.jad");
+    ASSERT_EQ(::chown(jar.c_str(), other, other), 0);
+    ASSERT_EQ(::chmod(jar.c_str(), 0640), 0);
+    if (c.descriptor) {
+      Copy(tallwick::testing::kCanvasGameJad, folder + "game.jad");
+      ASSERT_EQ(::chown(jad.c_str(), other, other), 0);
+      ASSERT_EQ(::chmod(jad.c_str(), 0604), 0);
+    }
+    ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+    struct Expected {
+      fs::path path;
+      mode_t mode;
+    };
+    for (const Expected& e : {Expected{jar, 0640}, Expected{jad, c.descriptor ? 0604u : 0640u},
+                              Expected{jar.string() + ".bak", 0640}}) {
+      SCOPED_TRACE(e.path.string());
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, other);
+      EXPECT_EQ(st.st_gid, other);
+      EXPECT_EQ(st.st_mode & 07777, e.mode);
+    }
+  }
+}
+
+// With Backup on, a run that cannot make a complete backup changes nothing:
+// a truncated copy under the backup's name would later pass for the original.
+TEST_F(JobTest, WithBackupOnAndNoBackupPossibleNothingChanges) {
+  settings_.Backup = true;
+  struct Case {
+    std::string name;
+    bool full_disk;  // else the backup's name is taken by a folder
+  };
+  for (const Case& c : {Case{"the name is a folder", false}, Case{"the disk is full", true}}) {
+    SCOPED_TRACE(c.name);
+    std::string folder = c.full_disk ? "full/" : "folder/";
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar, folder + "game.jar");
+    fs::path jad = Copy(tallwick::testing::kCanvasGameJad, folder + "game.jad");
+    std::string jar_before = ReadFile(jar);
+    std::string jad_before = ReadFile(jad);
+    fs::path backup = jar.string() + ".bak";
+    std::set<std::string> names_before = Names(jar.parent_path());
+    if (c.full_disk) {
+      // The backup cannot grow past a few bytes: as on a full disk.
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        struct rlimit limit {256, 256};
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool ok = Patch(jar);
+        bool named = Job().Report().failure_reason.find(backup.filename().string()) != std::string::npos;
+        ::_exit(!ok && named ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      fs::create_directory(backup);
+      names_before.insert("game.jar.bak");
+      EXPECT_FALSE(Patch(jar));
+      EXPECT_THAT(Job().Report().failure_reason, HasSubstr("game.jar.bak"));
+      EXPECT_THAT(console_.lines, Not(::testing::Contains(Text(LangKey::kMainExtractingFiles))));
+      console_.lines.clear();
+    }
+    EXPECT_EQ(ReadFile(jar), jar_before);
+    EXPECT_EQ(ReadFile(jad), jad_before);
+    EXPECT_EQ(Names(jar.parent_path()), names_before);
+  }
+}
+
+// A step whose write fails ends the job; here the manifest cannot be
+// rewritten in the scratch folder, as on a scratch disk that is full.
+TEST_F(JobTest, AManifestThatCannotBeFilteredFailsTheJob) {
   fs::permissions(dir_.path(), fs::perms::all);
   fs::create_directory(dir_ / "scratch");
   fs::permissions(dir_ / "scratch", fs::perms::all);
   fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
-  fs::permissions(jar, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
-                           fs::perms::others_write);
-  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
-  std::string before = ReadFile(jad);
-  fs::permissions(jad, fs::perms::none);
-  EXPECT_TRUE(tallwick::testing::RunUnprivileged([&] { return Patch(jar); }));
-  EXPECT_EQ(ReadFile(jad), before);
+  fs::permissions(jar, fs::perms::all);
+  std::string before = ReadFile(jar);
+  console_.on_line = [&](std::string_view line) {
+    if (line != Text(LangKey::kMainWritingFullscreenClass)) return;
+    for (const auto& job : fs::directory_iterator(dir_ / "scratch")) {
+      fs::path meta = job.path() / "temp" / "META-INF";
+      if (fs::exists(meta)) fs::permissions(meta, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+  };
+  EXPECT_TRUE(tallwick::testing::RunUnprivileged([&] {
+    return !Patch(jar) && Job().Report().failure_reason.find("MANIFEST.MF") != std::string::npos;
+  }));
+  EXPECT_EQ(ReadFile(jar), before);
+}
+
+// Another program's version of the jar is the user's latest: the job never
+// overwrites or recreates it.
+TEST_F(JobTest, AJarChangedWhileTheJobRunsIsLeftAsTheOtherProgramLeftIt) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> change;
+    std::optional<std::string> expected;  // nothing: no file
+  };
+  const Case cases[] = {
+      {"replaced",
+       [](const fs::path& jar) {
+         WriteFile(jar.string() + ".other", "the other program's jar");
+         fs::rename(jar.string() + ".other", jar);
+       },
+       "the other program's jar"},
+      {"deleted", [](const fs::path& jar) { fs::remove(jar); }, std::nullopt},
+      {"appended to",
+       [](const fs::path& jar) {
+         std::ofstream out(jar, std::ios::binary | std::ios::app);
+         out << "more";
+       },
+       ReadFile(tallwick::testing::kCanvasGameJar) + "more"},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar, std::to_string(row++) + "/game.jar");
+    fs::path jad = Copy(tallwick::testing::kCanvasGameJad, std::to_string(row - 1) + "/game.jad");
+    std::string jad_before = ReadFile(jad);
+    console_.on_line = [&](std::string_view line) {
+      if (line == Text(LangKey::kMainCreatingJar)) c.change(jar);
+    };
+    EXPECT_FALSE(Patch(jar));
+    console_.on_line = nullptr;
+    EXPECT_THAT(Job().Report().failure_reason, HasSubstr("changed by another program"));
+    EXPECT_EQ(fs::exists(jar), c.expected.has_value());
+    if (c.expected) {
+      EXPECT_EQ(ReadFile(jar), *c.expected);
+    }
+    EXPECT_EQ(ReadFile(jad), jad_before);
+  }
 }
 
 TEST_F(JobTest, SignedSuiteLosesItsSignature) {
@@ -721,6 +1013,16 @@ TEST_F(JobTest, NokiaClosureOfEachClassAlone) {
     std::set<std::string> expected;
     for (const std::string& name : c.added) expected.insert(name + ".class");
     EXPECT_EQ(entries, expected);
+    if (tallwick::testing::kJvmCheckAvailable) {
+      // The classes it got link on their own: every class of the jar is verified.
+      std::string output;
+      EXPECT_EQ(tallwick::testing::RunCommand({tallwick::testing::kJavaExecutable, "-Xverify:all", "-cp",
+                                               tallwick::testing::kJvmCheckClassPath,
+                                               tallwick::testing::kJvmCheckMainClass, "--game", jar.string()},
+                                              &output),
+                0)
+          << output;
+    }
     fs::remove(jar);
     fs::remove(dir_ / "alone.jad");
   }
@@ -798,6 +1100,23 @@ TEST_F(JobTest, GameCanvasGamesRunFullScreenOnTheVirtualMachine) {
                                   "\nfull-screen: on\n"));
     EXPECT_THAT(output, HasSubstr("game graphics: ok"));
   }
+}
+
+// Patched again at another size, a game canvas game keeps its retargeted
+// canvas and its generated game canvas takes the new size.
+TEST_F(JobTest, RepatchingAGameCanvasGameChangesItsSize) {
+  const fs::path jar = Copy(tallwick::testing::kGameCanvasGameJar);
+  ASSERT_TRUE(Patch(jar));
+  settings_.ResW = 176;
+  settings_.ResH = 220;
+  ASSERT_TRUE(Patch(jar));
+  EXPECT_EQ(Job().Report().classes_retargeted, 0);
+  EXPECT_TRUE(Job().Report().game_canvas_added);
+  const std::vector<ZipEntry> after = ReadZipEntries(jar.string());
+  ASSERT_NE(FindZipEntry(after, kFullGcEntry), nullptr);
+  EXPECT_EQ(FindZipEntry(after, kFullGcEntry)->bytes, GameCanvasClassTemplate::Bytes(176, 220));
+  EXPECT_EQ(SuperclassOf(FindZipEntry(after, "samples/gamecanvas/Track.class")->bytes),
+            "com/vavivevad/fullscreen/FullGc");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ cases=(
   "uses_float_field|1|fixture/Ratio.class: uses float in field ratio F"
   "uses_weak_reference|1|The import java.lang.ref cannot be resolved"
   "uses_float_class|1|Float cannot be resolved"
+  "uses_cldc11_api|1|The method nextInt() in the type Random is not applicable for the arguments (int)"
   "integer_only|0|"
 )
 failed=0

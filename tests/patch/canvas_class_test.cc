@@ -278,6 +278,30 @@ TEST(GameCanvasClassTest, ReplacesAnOldFileAndRefusesBadSizes) {
   EXPECT_THROW(WriteGameCanvasClass(dir / "missing", 176, 208), std::system_error);
 }
 
+// The size is read back from either generated class; other bytes give none.
+TEST(GeneratedCanvasSizeTest, ReadsTheSizeBackFromEitherClass) {
+  const TItemStore store = TemplateStore();
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{128, 116}, {1, 255}, {240, 320}, {32767, 9}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    TempDir dir;
+    WriteCanvasClass(store, dir.path(), width, height);
+    EXPECT_EQ(GeneratedCanvasSize(ReadFile(dir / "FullCn.class")), (CanvasSize{width, height}));
+    EXPECT_EQ(GeneratedCanvasSize(GameCanvasClassTemplate::Bytes(width, height)), (CanvasSize{width, height}));
+  }
+  std::string other_byte = CanvasClassTemplate::Bytes();
+  other_byte[100] ^= 1;
+  std::string zero_width = GameCanvasClassTemplate::Bytes();
+  zero_width[GameCanvasClassTemplate::kWidthOffset - 1] = 0;
+  zero_width[GameCanvasClassTemplate::kWidthOffset] = 0;
+  std::string negative = CanvasClassTemplate::Bytes();
+  negative[CanvasClassTemplate::kHeightOffset - 1] = static_cast<char>(0x80);
+  for (const std::string& bytes : {other_byte, zero_width, negative, CanvasClassTemplate::Bytes() + "x",
+                                   std::string(), std::string("\xCA\xFE\xBA\xBE")}) {
+    SCOPED_TRACE(bytes.size());
+    EXPECT_EQ(GeneratedCanvasSize(bytes), std::nullopt);
+  }
+}
+
 TEST(WriteBytesAtTest, OverwritesInPlace) {
   struct Case {
     const char* what;

@@ -347,6 +347,30 @@ public final class DirectGraphicsTest {
     Check.equal(0xFFFF0000, argb[5], "drawn pixel reads opaque");
   }
 
+  /**
+   * Without weak references the package holds the images it made, but only
+   * the most recent ones: an image a game dropped is freed once newer images
+   * took its place, and the recent ones keep their transparency.
+   */
+  public static void testImageTableIsBounded() {
+    java.lang.ref.WeakReference<Image> first =
+        new java.lang.ref.WeakReference<>(DirectUtils.createImage(64, 64, 0x00000000));
+    Image latest = null;
+    for (int i = 0; i < 40; i++) {
+      latest = DirectUtils.createImage(4, 4, 0x00000000);
+    }
+    for (int i = 0; i < 20 && first.get() != null; i++) {
+      System.gc();
+    }
+    Check.isTrue(first.get() == null, "a dropped image is freed after newer ones");
+    Image screen = Image.createImage(4, 4);
+    Graphics g = screen.getGraphics();
+    g.setColor(0x0000FF);
+    g.fillRect(0, 0, 4, 4);
+    DirectUtils.getDirectGraphics(g).drawImage(latest, 0, 0, Graphics.TOP | Graphics.LEFT, 0);
+    Check.equal(0xFF0000FF, screen.pixelForTest(2, 2), "the latest image stays transparent");
+  }
+
   record Polygon(String name, int[] xs, int[] ys) {}
 
   static final Polygon[] POLYGONS = {

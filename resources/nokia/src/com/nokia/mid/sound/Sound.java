@@ -24,16 +24,15 @@ public class Sound implements PlayerListener {
   public static final int SOUND_STOPPED = 1;
   public static final int SOUND_UNINITIALIZED = 3;
 
-  /** Tone sequences run at 508 beats per minute, 127 units a whole note: 3.7 ms a unit. */
-  private static final int TEMPO = 127;
-  private static final int RESOLUTION = 127;
-  private static final int UNITS_PER_MINUTE_WHOLE = TEMPO * 4 * RESOLUTION;
-  private static final long MAX_BEEP_MILLIS = 10000;
+  /*
+   * Tone sequences run at tempo 127 (508 beats per minute) with 127 units a
+   * whole note: 3.7 ms a unit, 127 * 4 * 127 = 64516 units a minute of whole
+   * notes. The numbers are written out where they are used: every named
+   * constant would be one more field in the class file the phone loads.
+   */
 
-  private static final int[] BPM = {
-    25, 28, 31, 35, 40, 45, 50, 56, 63, 70, 80, 90, 100, 112, 125, 140,
-    160, 180, 200, 225, 250, 285, 320, 355, 400, 450, 500, 565, 635, 715, 800, 900,
-  };
+  /** Ringing-tone tempi by index, in beats per minute, one char each: a table in the constant pool. */
+  private static final String BPM = "\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384";
 
   private static Sound playing;
 
@@ -69,7 +68,8 @@ public class Sound implements PlayerListener {
       throw bad();
     }
     this.data = data;
-    initialized();
+    setState(SOUND_STOPPED);
+    player = createPlayer();
   }
 
   /** A beep of freq Hz (0 is silence) for duration milliseconds, at most 10 seconds. */
@@ -80,11 +80,12 @@ public class Sound implements PlayerListener {
     }
     ByteArrayOutputStream out = sequenceStart();
     // Beeps are meant to be short; a longer one is cut rather than built in memory.
-    long millis = Math.min(duration, MAX_BEEP_MILLIS);
-    int units = (int) ((millis * UNITS_PER_MINUTE_WHOLE + 120000) / 240000);
+    long millis = Math.min(duration, 10000);
+    int units = (int) ((millis * 64516 + 120000) / 240000);
     note(out, freq == 0 ? ToneControl.SILENCE : noteOf(freq), Math.max(units, 1));
     toneSequence = out.toByteArray();
-    initialized();
+    setState(SOUND_STOPPED);
+    player = createPlayer();
   }
 
   public synchronized int getState() {
@@ -99,10 +100,7 @@ public class Sound implements PlayerListener {
     if (state == SOUND_UNINITIALIZED) {
       return;
     }
-    if (state == SOUND_PLAYING) {
-      stopPlayer();
-      setState(SOUND_STOPPED);
-    }
+    stop();
     startPlayer(loop == 0 ? -1 : loop, true);
   }
 
@@ -110,7 +108,14 @@ public class Sound implements PlayerListener {
     if (state != SOUND_PLAYING) {
       return;
     }
-    stopPlayer();
+    try {
+      if (player != null) {
+        player.stop();
+      }
+    } catch (MediaException e) {
+      // The player could not stop; the sound is reported stopped all the same,
+      // since the caller asked for silence and the API has no error to give.
+    }
     setState(SOUND_STOPPED);
   }
 
@@ -169,12 +174,10 @@ public class Sound implements PlayerListener {
   /** Tones always; WAV when the device lists a WAV content type. */
   public static int[] getSupportedFormats() {
     String[] types = Manager.getSupportedContentTypes(null);
-    boolean wav = false;
     for (int i = 0; types != null && i < types.length; i++) {
-      wav |= "audio/x-wav".equals(types[i]) || "audio/wav".equals(types[i]);
-    }
-    if (wav) {
-      return new int[] {FORMAT_TONE, FORMAT_WAV};
+      if (types[i].endsWith("/x-wav") || types[i].endsWith("/wav")) {
+        return new int[] {FORMAT_TONE, FORMAT_WAV};
+      }
     }
     return new int[] {FORMAT_TONE};
   }
@@ -193,11 +196,6 @@ public class Sound implements PlayerListener {
   }
 
   // ---- Players ---------------------------------------------------------------
-
-  private void initialized() {
-    setState(SOUND_STOPPED);
-    player = createPlayer();
-  }
 
   /** A realized player for the loaded sound, or null when the device refuses it. */
   private Player createPlayer() {
@@ -241,7 +239,11 @@ public class Sound implements PlayerListener {
     playing = this;
     try {
       if (fromStart) {
-        rewind();
+        try {
+          player.setMediaTime(0);
+        } catch (MediaException e) {
+          // Some players cannot seek; they then carry on from where they are.
+        }
       }
       if (loopCount != 0) {
         player.setLoopCount(loopCount);
@@ -251,26 +253,6 @@ public class Sound implements PlayerListener {
       setState(SOUND_PLAYING);
     } catch (Exception e) {
       setState(SOUND_STOPPED);
-    }
-  }
-
-  private void rewind() {
-    try {
-      player.setMediaTime(0);
-    } catch (MediaException e) {
-      // Some players cannot seek; they then carry on from where they are.
-    }
-  }
-
-  private void stopPlayer() {
-    if (player == null) {
-      return;
-    }
-    try {
-      player.stop();
-    } catch (MediaException e) {
-      // The player could not stop; the sound is reported stopped all the same,
-      // since the caller asked for silence and the API has no error to give.
     }
   }
 
@@ -322,9 +304,9 @@ public class Sound implements PlayerListener {
     out.write(ToneControl.VERSION);
     out.write(1);
     out.write(ToneControl.TEMPO);
-    out.write(TEMPO);
+    out.write(127);
     out.write(ToneControl.RESOLUTION);
-    out.write(RESOLUTION);
+    out.write(127);
     return out;
   }
 
@@ -338,23 +320,23 @@ public class Sound implements PlayerListener {
     }
   }
 
-  /** Frequencies of MIDI notes 120..131 in millihertz; each octave down halves them. */
-  private static final int[] TOP_OCTAVE_MILLIHZ = {
-    8372018, 8869844, 9397273, 9956063, 10548082, 11175303,
-    11839822, 12543854, 13289750, 14080000, 14917240, 15804266,
-  };
-
-  /** The MIDI note nearest to freq Hz (note 69 is 440 Hz), in integer arithmetic. */
+  /**
+   * The MIDI note nearest to freq Hz (note 69 is 440 Hz), in integer
+   * arithmetic: note frequencies in microhertz from note 0 (8.175799 Hz) up,
+   * a semitone being a factor of 1.05946309.
+   */
   private static int noteOf(int freq) {
-    long target = freq * 1000L;
+    long target = freq * 1000000L;
+    long f = 8175799;
     int best = 0;
     long bestDistance = Long.MAX_VALUE;
     for (int n = 0; n < 128; n++) {
-      long distance = Math.abs((TOP_OCTAVE_MILLIHZ[n % 12] >> (10 - n / 12)) - target);
+      long distance = Math.abs(f - target);
       if (distance < bestDistance) {
         bestDistance = distance;
         best = n;
       }
+      f = (f * 105946309 + 50000000) / 100000000;
     }
     return best;
   }
@@ -427,12 +409,10 @@ public class Sound implements PlayerListener {
         if (value > 12 || length > 5) {
           throw bad();
         }
-        // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3.
-        int[] num = {1, 3, 7, 2};
-        int[] den = {1, 2, 4, 3};
-        long divisor = (long) BPM[settings[1]] * (1 << length) * den[specifier];
-        int units = (int) ((2L * UNITS_PER_MINUTE_WHOLE * num[specifier] + divisor)
-            / (2 * divisor));
+        // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3:
+        // numerators "\1\3\7\2", denominators "\1\2\4\3".
+        long divisor = (long) BPM.charAt(settings[1]) * (1 << length) * "\1\2\4\3".charAt(specifier);
+        int units = (int) ((2L * 64516 * "\1\3\7\2".charAt(specifier) + divisor) / (2 * divisor));
         units = Math.max(units, 1);
         int note = value == 0 ? ToneControl.SILENCE : 60 + 12 * settings[0] + value - 1;
         if (settings[2] == 2 && value != 0 && units > 1) {

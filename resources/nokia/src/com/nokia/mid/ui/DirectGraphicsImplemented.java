@@ -15,13 +15,13 @@ import javax.microedition.lcdui.Image;
 public class DirectGraphicsImplemented implements DirectGraphics {
   private static final int FLIPS = FLIP_HORIZONTAL | FLIP_VERTICAL;
 
-  /** MIDP drawRegion transform per [rotation / 90][flip H + 2 * flip V]. */
-  private static final int[] TRANSFORMS = {
-    0, 2, 1, 3,   // no rotation: none, mirror, mirror+rot180, rot180
-    6, 7, 4, 5,   // 90 counter-clockwise
-    3, 1, 2, 0,   // 180
-    5, 4, 7, 6,   // 270 counter-clockwise
-  };
+  /**
+   * MIDP drawRegion transform per [rotation / 90][flip H + 2 * flip V], one
+   * digit each (a string costs the class file less than an array):
+   * no rotation: none, mirror, mirror+rot180, rot180; then 90, 180 and 270
+   * degrees counter-clockwise.
+   */
+  private static final String TRANSFORMS = "0213" + "6745" + "3120" + "5476";
 
   private final Graphics g;
   private int alpha = 0xFF;
@@ -55,7 +55,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
     if (img == null) {
       throw new NullPointerException();
     }
-    int transform = TRANSFORMS[manipulationIndex(manipulation)];
+    int transform = TRANSFORMS.charAt(manipulationIndex(manipulation)) - '0';
     int w = img.getWidth();
     int h = img.getHeight();
     int key = DirectUtils.transparentKey(img);

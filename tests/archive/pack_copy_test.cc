@@ -1,0 +1,331 @@
+// Packing with an archive to copy from, through the archive component and
+// the real engines: files whose bytes an entry of that archive holds go in
+// as that entry, compressed bytes and all; every other file is compressed as
+// always; a damaged entry to copy fails the whole archive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/zip_archiver.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_files.h"
+#include "tests/support/zip_records.h"
+#include "tests/support/zip_writer.h"
+
+namespace tallwick::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using tallwick::testing::BuildZip;
+using tallwick::testing::Crc32;
+using tallwick::testing::EntryRecord;
+using tallwick::testing::RawEntry;
+using tallwick::testing::ReadEntryRecords;
+using tallwick::testing::ReadFile;
+using tallwick::testing::StoredEntry;
+using tallwick::testing::TempDir;
+using tallwick::testing::WriteFile;
+
+std::string ClassLike(size_t count, unsigned seed) {
+  static const char* const kWords[] = {"java/lang/Object", "javax/microedition/lcdui/Graphics", "paint",
+                                       "<init>", "Code", "getWidth", "()V", "(IIII)V", "repaint"};
+  std::mt19937 rng(seed);
+  std::string out;
+  while (out.size() < count) {
+    out += kWords[rng() % std::size(kWords)];
+    out.push_back(static_cast<char>(rng() % 16));
+  }
+  out.resize(count);
+  return out;
+}
+
+std::string Noise(size_t count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out(count, '\0');
+  for (char& c : out) c = static_cast<char>(rng());
+  return out;
+}
+
+// A deflated entry packed by some other tool: a level and memory setting
+// that level 9 would not reproduce.
+RawEntry Deflated(std::string name, const std::string& bytes, int level, int mem_level = 8) {
+  RawEntry e;
+  e.name = std::move(name);
+  e.data = tallwick::testing::Deflate(bytes, level, mem_level);
+  e.method = 8;
+  e.crc = Crc32(bytes);
+  e.size = static_cast<uint32_t>(bytes.size());
+  return e;
+}
+
+std::map<std::string, EntryRecord> RecordsByName(const fs::path& archive) {
+  std::map<std::string, EntryRecord> records;
+  for (EntryRecord& e : ReadEntryRecords(ReadFile(archive))) records.emplace(e.name, std::move(e));
+  return records;
+}
+
+class PackCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zip_.SetAddOptions({AddDirNames, AddRecurseDirs, AddSeparateDirs});
+    zip_.SetExtrOptions({ExtrDirNames, ExtrOverWrite});
+    zip_.SetAddCompLevel(9);
+    zip_.SetAddStoreSuffixes(kDefaultStoreSuffixes);
+    zip_.OnMessage = [this](TCustomZipArchiver&, int code, const std::string& text) {
+      if (code != 0) messages_ += text + "\n";
+    };
+  }
+
+  int Unpack(const fs::path& archive, const fs::path& folder) {
+    fs::create_directories(folder);
+    zip_.SetZipFileName(archive.string());
+    zip_.SetExtrBaseDir(folder.string() + "/");
+    zip_.FSpecArgs() = {"*.*"};
+    return zip_.Extract();
+  }
+  // The job's packing, copying from `source`.
+  int Pack(const fs::path& archive, const fs::path& root, const fs::path& source) {
+    zip_.SetZipFileName(archive.string());
+    zip_.SetRootDir(root.string() + "/");
+    zip_.FSpecArgs() = {"*.*"};
+    zip_.SetAddCopyFrom(source.string());
+    int result = zip_.Add();
+    zip_.SetAddCopyFrom("");
+    return result;
+  }
+
+  TempDir dir_;
+  tallwick::testing::RecordingUi ui_;
+  TZipArchiver zip_{ui_};
+  std::string messages_;
+};
+
+TEST_F(PackCopyTest, UnchangedEntriesKeepTheirCompressedBytes) {
+  const std::string game = ClassLike(30000, 1), menu = ClassLike(4000, 2), level = Noise(3000, 3);
+  const std::string sprite = Noise(2500, 4), tune = ClassLike(6000, 5);
+  RawEntry stored_class = StoredEntry("a/Stored.class", ClassLike(2000, 6));
+  RawEntry latin1 = Deflated("\xe9t\xe9.txt", ClassLike(900, 7), 6);
+  latin1.made_by = tallwick::testing::kMadeByDos20;
+  std::vector<RawEntry> entries = {
+      Deflated("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMIDlet-1: G, /i.png, a.Game\r\n", 9),
+      Deflated("a/Game.class", game, 1),           // weaker than level 9
+      Deflated("a/Menu.class", menu, 9, 1),        // another memory setting
+      Deflated("i.png", sprite, 6),                // deflated though the suffix is stored
+      stored_class,                                // stored though it would be deflated
+      Deflated("res/level.dat", level, 9),
+      Deflated("res/tune.mid", tune, 4),
+      latin1,                                      // a name that is not UTF-8
+      Deflated("old/Gone.class", ClassLike(500, 8), 9),
+      Deflated("a/Twin.class", ClassLike(3000, 19), 9),
+  };
+  fs::path source = dir_ / "game.jar", folder = dir_ / "unpacked", target = dir_ / "new.jar";
+  WriteFile(source, BuildZip(entries));
+  ASSERT_EQ(Unpack(source, folder), 0) << messages_;
+
+  // What a job does to the files: one rewritten, one new, one removed, one
+  // written again with the very same bytes, and one rewritten in place.
+  WriteFile(folder / "a/Menu.class", ClassLike(4100, 9));
+  WriteFile(folder / "com/x/New.class", ClassLike(1500, 10));
+  fs::remove(folder / "old/Gone.class");
+  WriteFile(folder / "res/level.dat", level);
+  // Other bytes of the same size, with the time the file was extracted with.
+  fs::file_time_type extracted = fs::last_write_time(folder / "a/Twin.class");
+  WriteFile(folder / "a/Twin.class", ClassLike(3000, 20));
+  fs::last_write_time(folder / "a/Twin.class", extracted);
+  ASSERT_EQ(Pack(target, folder, source), 0) << messages_;
+  EXPECT_EQ(zip_.SuccessCount(), 10);
+
+  std::map<std::string, EntryRecord> before = RecordsByName(source), after = RecordsByName(target);
+  struct Row {
+    std::string name;
+    bool kept;          // the source entry's local header fields and data
+    uint16_t method;    // otherwise: the method a fresh entry gets
+  };
+  const Row rows[] = {
+      {"META-INF/MANIFEST.MF", true, 8}, {"a/Game.class", true, 8},   {"i.png", true, 8},
+      {"a/Stored.class", true, 0},       {"res/level.dat", true, 8},  {"res/tune.mid", true, 8},
+      {latin1.name, true, 8},            {"a/Menu.class", false, 8},  {"com/x/New.class", false, 8},
+      {"a/Twin.class", false, 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(after.count(row.name), 1u);
+    const EntryRecord& now = after.at(row.name);
+    EXPECT_EQ(now.flags & 0x0008, 0) << "data descriptor";
+    EXPECT_EQ(now.method, row.method);
+    EXPECT_EQ(now.local_crc, now.crc);
+    EXPECT_EQ(now.local_compressed, now.compressed);
+    EXPECT_EQ(now.local_size, now.size);
+    if (row.kept) {
+      const EntryRecord& was = before.at(row.name);
+      EXPECT_EQ(now.local_crc, was.crc);
+      EXPECT_EQ(now.local_compressed, was.compressed);
+      EXPECT_EQ(now.local_size, was.size);
+      EXPECT_EQ(now.data, was.data);
+    } else {
+      EXPECT_EQ(now.flags & 0x0006, 0x0002) << "level 9";
+    }
+  }
+  EXPECT_EQ(after.count("old/Gone.class"), 0u);
+  EXPECT_EQ(ReadEntryRecords(ReadFile(target)).front().name, "META-INF/");
+
+  // And the archive reads back as the folder it was packed from.
+  fs::path check = dir_ / "check";
+  ASSERT_EQ(Unpack(target, check), 0) << messages_;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (!item.is_regular_file()) continue;
+    fs::path relative = item.path().lexically_relative(folder);
+    SCOPED_TRACE(relative.string());
+    EXPECT_EQ(ReadFile(check / relative), ReadFile(item.path()));
+  }
+}
+
+// An entry to copy whose data disagree with its headers fails the archive:
+// nothing is written, and the message names the entry and the archive.
+TEST_F(PackCopyTest, ADamagedEntryToCopyFailsTheArchive) {
+  const std::string bytes = ClassLike(20000, 11);
+  RawEntry good = Deflated("a/Game.class", bytes, 9);
+  RawEntry wrong_crc = good;
+  wrong_crc.crc = Crc32(bytes) ^ 1;
+  RawEntry invalid = good;
+  invalid.data[0] = 0x07;  // a final block of the reserved type
+  RawEntry cut = good;
+  cut.data.resize(cut.data.size() - 40);
+  RawEntry stored_wrong_crc = StoredEntry("a/Game.class", bytes);
+  stored_wrong_crc.crc = 12345;
+  struct Case {
+    const char* name;
+    RawEntry entry;
+  } cases[] = {
+      {"CRC in the headers", wrong_crc},
+      {"data that do not inflate", invalid},
+      {"data cut short", cut},
+      {"stored, CRC in the headers", stored_wrong_crc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    fs::path source = dir_ / "damaged.jar", folder = dir_ / "files", target = dir_ / "new.jar";
+    fs::remove_all(folder);
+    fs::remove(target);
+    WriteFile(source, BuildZip({StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry}));
+    // The folder holds the bytes the entry should have held.
+    WriteFile(folder / "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
+    WriteFile(folder / "a/Game.class", bytes);
+    EXPECT_NE(Pack(target, folder, source), 0);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_NE(messages_.find("a/Game.class"), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find(source.string()), std::string::npos) << messages_;
+    for (const auto& item : fs::directory_iterator(dir_.path())) {
+      EXPECT_FALSE(item.path().filename().string().starts_with("new.jar")) << item.path();
+    }
+  }
+}
+
+// The source archive changes between the check and the copy: the bytes
+// that pass are checked again, and the archive is not written.
+TEST_F(PackCopyTest, ASourceThatChangesWhileCopyingFailsTheArchive) {
+  const std::string first = ClassLike(20000, 12), second = ClassLike(20000, 13);
+  fs::path source = dir_ / "game.jar", folder = dir_ / "files", target = dir_ / "new.jar";
+  RawEntry a = Deflated("a/A.class", first, 9), b = Deflated("b/B.class", second, 9);
+  std::string original = BuildZip({a, b});
+  WriteFile(source, original);
+  WriteFile(folder / "a/A.class", first);
+  WriteFile(folder / "b/B.class", second);
+  // Once the first file begins, the second entry's data change in place.
+  std::string changed = original;
+  size_t at = changed.find(b.data);
+  ASSERT_NE(at, std::string::npos);
+  changed[at + b.data.size() / 2] ^= 0x01;
+  bool done = false;
+  zip_.OnProgress = [&](TCustomZipArchiver&, ProgressType kind, const std::string&, int64_t) {
+    if (kind == ProgressType::NewFile && !done) {
+      done = true;
+      std::FILE* file = std::fopen(source.c_str(), "r+b");
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(std::fwrite(changed.data(), 1, changed.size(), file), changed.size());
+      ASSERT_EQ(std::fclose(file), 0);
+    }
+  };
+  EXPECT_NE(Pack(target, folder, source), 0);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_NE(messages_.find("b/B.class"), std::string::npos) << messages_;
+}
+
+// A cancel while entries are matched or copied leaves no archive and no
+// temporary file behind.
+TEST_F(PackCopyTest, CancelWhileCopyingWritesNothing) {
+  const std::string first = ClassLike(20000, 17), second = ClassLike(30000, 18);
+  fs::path source = dir_ / "game.jar", folder = dir_ / "files";
+  WriteFile(source, BuildZip({Deflated("a/A.class", first, 9), Deflated("b/B.class", second, 9)}));
+  WriteFile(folder / "a/A.class", first);
+  WriteFile(folder / "b/B.class", second);
+  struct Case {
+    const char* name;
+    int files_begun;  // cancel once this many files have begun
+  } cases[] = {{"before the first file", 0}, {"as the second copy begins", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int begun = 0;
+    bool cancelled = false;
+    zip_.OnProgress = [&](TCustomZipArchiver&, ProgressType kind, const std::string&, int64_t) {
+      if (kind == ProgressType::NewFile) ++begun;
+    };
+    zip_.OnCheckTerminate = [&](TCustomZipArchiver&, bool& stop) {
+      stop = begun >= c.files_begun;
+      cancelled = cancelled || stop;
+    };
+    EXPECT_NE(Pack(dir_ / "new.jar", folder, source), 0);
+    zip_.OnCheckTerminate = nullptr;
+    zip_.OnProgress = nullptr;
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(begun, c.files_begun);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(dir_.path())) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"files", "game.jar"}));
+  }
+}
+
+// Without an archive to copy from, or when no entry holds a file's bytes,
+// every file is compressed: the setting changes nothing else.
+TEST_F(PackCopyTest, WithoutMatchingEntriesEveryFileIsCompressed) {
+  fs::path folder = dir_ / "files", other = dir_ / "other.jar";
+  WriteFile(folder / "a/A.class", ClassLike(5000, 14));
+  WriteFile(folder / "i.png", Noise(800, 15));
+  WriteFile(other, BuildZip({Deflated("a/A.class", ClassLike(5000, 16), 1), StoredEntry("x.txt", "x")}));
+  struct Case {
+    const char* name;
+    fs::path source;
+  } cases[] = {{"no archive to copy from", ""}, {"no entry with the same bytes", other}};
+  std::vector<std::string> results;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path target = dir_ / "new.jar";
+    fs::remove(target);
+    ASSERT_EQ(Pack(target, folder, c.source), 0) << messages_;
+    std::map<std::string, EntryRecord> after = RecordsByName(target);
+    EXPECT_EQ(after.at("a/A.class").flags & 0x0006, 0x0002) << "level 9";
+    EXPECT_EQ(after.at("i.png").method, 0);
+    std::string bytes = ReadFile(target);
+    results.push_back(bytes);
+  }
+  EXPECT_EQ(results[0].size(), results[1].size());
+
+  // An archive to copy from that cannot be read fails the run.
+  messages_.clear();
+  WriteFile(dir_ / "not.jar", "not an archive");
+  EXPECT_NE(Pack(dir_ / "new2.jar", folder, dir_ / "not.jar"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "new2.jar"));
+  EXPECT_NE(messages_.find("not.jar"), std::string::npos) << messages_;
+}
+
+}  // namespace
+}  // namespace tallwick::archive
