@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "archive/messages.h"
 #include "archive/zip_dir_reader.h"
-#include "platform/ascii_case.h"
+#include "patch/suite_files.h"
 
 namespace tallwick::patch {
 
@@ -23,11 +24,6 @@ class QuietDirHost : public archive::ZipDirHost {
     return archive::kZipButtonOk;
   }
 };
-
-bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         platform::EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
-}
 
 SuiteCheck FromErrno(int error, const fs::path& path) {
   switch (error) {
@@ -48,10 +44,10 @@ SuiteCheck FromErrno(int error, const fs::path& path) {
 
 SuiteCheck CheckSuiteName(const fs::path& path) {
   if (path == "-") return {SuiteProblem::kStandardInput, {}};
-  std::string name = path.filename().string();
-  if (EndsWithIgnoreCase(name, ".jad")) return {SuiteProblem::kIsDescriptor, {}};
-  if (EndsWithIgnoreCase(name, ".bak")) return {SuiteProblem::kIsBackup, {}};
-  return {};
+  // The job's own rule, so that the front end and the job never disagree.
+  std::optional<std::string> refusal = ArchiveRefusal(path);
+  if (!refusal) return {};
+  return {*refusal == kRefusedDescriptor ? SuiteProblem::kIsDescriptor : SuiteProblem::kIsBackup, {}};
 }
 
 SuiteCheck CheckSuiteFile(const fs::path& path) {
