@@ -5,26 +5,34 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <thread>
 
-#include "archive/shown_name.h"
 #include "archive/zip_archiver.h"
+#include "cli/reporter.h"
+#include "cli/silent_ui.h"
+#include "cli/targets.h"
+#include "cli/texts.h"
+#include "cli/worker.h"
 #include "config/lang_texts.h"
 #include "config/settings.h"
-#include "patch/patch_job.h"
+#include "patch/phones.h"
+#include "platform/atomic_file.h"
 #include "platform/file_system.h"
-#include "resources/program_store.h"
+#include "platform/ini_file.h"
 
 namespace tallwick::cli {
 
 namespace fs = std::filesystem;
+using config::LangKey;
 
 namespace {
 
-constexpr const char* kVersionText = "tallwick-cli 0.1.0";
+constexpr const char* kProgram = "tallwick-cli";
+constexpr const char* kDesktopProgram = "tallwick";
 
 // The signal that asked the run to stop (SIGINT or SIGTERM), 0 while none
 // did. A signal handler can reach nothing else; it only stores here.
@@ -58,262 +66,187 @@ class StopSignals {
   struct sigaction old_term_ {};
 };
 
-// Nothing is ever shown: the archive component runs unattended and its
-// messages become the failure reason.
-class SilentUi : public platform::UserInterface {
- public:
-  platform::DialogResult ShowMessageBox(const platform::MessageBoxRequest& request) override {
-    return request.buttons.empty() ? platform::DialogResult::kOk : request.buttons.front().result;
-  }
-  platform::PasswordAnswer AskPassword(const platform::PasswordRequest&) override {
-    return {platform::DialogResult::kCancel, ""};
-  }
-  void ProcessPendingMessages() override {}
-  void SetBusyCursor(bool) override {}
-};
-
-// Output shared by the workers: whole lines under one lock, and a progress
-// bar on a terminal that each line clears and redraws.
-class Reporter {
- public:
-  Reporter(std::FILE* out, std::FILE* err, Verbosity verbosity, size_t total, bool bar)
-      : out_(out), err_(err), verbosity_(verbosity), total_(total), bar_(bar), parts_(total, 0) {}
-
-  void Result(size_t index, bool ok, const std::string& line) {
-    std::lock_guard lock(mutex_);
-    ClearBar();
-    if (ok) {
-      ++patched_;
-      if (verbosity_ != Verbosity::kQuiet) std::fprintf(out_, "%s\n", line.c_str());
-    } else {
-      ++failed_;
-      std::fprintf(out_, "%s\n", line.c_str());
+// The language texts: --lang, else the settings file's LangFile, else the
+// locale.
+std::optional<config::TLangTexts> ChooseTexts(const CliOptions& o, const fs::path& settings_file,
+                                              std::string& failed_file) {
+  // The shipped English file: beside the program, or in the share folder
+  // of an installed one.
+  fs::path english = config::ShippedEnglishLng(config::LanguageFolders(platform::ProgramFolder()));
+  if (o.lang) {
+    if (*o.lang == "ru") return config::TLangTexts();
+    fs::path file = *o.lang == "en" ? english : fs::path(*o.lang);
+    std::optional<std::string> bytes = platform::TryReadWholeFile(file);
+    if (!bytes) {
+      failed_file = file.string();
+      return std::nullopt;
     }
-    std::fflush(out_);
-    parts_[index] = 100;
-    DrawBar();
+    return config::ParseLangTexts(*bytes);
   }
-
-  void StepLine(const std::string& path, std::string_view text) {
-    std::lock_guard lock(mutex_);
-    ClearBar();
-    std::fprintf(out_, "%s: %.*s\n", path.c_str(), static_cast<int>(text.size()), text.data());
-    std::fflush(out_);
-    DrawBar();
-  }
-
-  void Progress(size_t index, int percent) {
-    std::lock_guard lock(mutex_);
-    parts_[index] = percent;
-    DrawBar();
-  }
-
-  void Finish() {
-    std::lock_guard lock(mutex_);
-    ClearBar();
-    if (verbosity_ != Verbosity::kQuiet || failed_ > 0) {
-      std::fprintf(out_, "%zu patched, %zu failed\n", patched_, failed_);
-    }
-    std::fflush(out_);
-  }
-
-  size_t failed() const { return failed_; }
-
- private:
-  void DrawBar() {
-    if (!bar_) return;
-    long sum = 0;
-    for (int p : parts_) sum += p;
-    int width = 30;
-    int filled = total_ == 0 ? width : static_cast<int>(sum * width / (100 * static_cast<long>(total_)));
-    size_t done = patched_ + failed_;
-    // Redraw only what a reader can see change.
-    if (drawn_ && filled == last_filled_ && done == last_done_) return;
-    last_filled_ = filled;
-    last_done_ = done;
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(static_cast<size_t>(width), ' ');
-    std::fprintf(err_, "\r[%s] %zu/%zu", bar.c_str(), done, total_);
-    std::fflush(err_);
-    drawn_ = true;
-  }
-  void ClearBar() {
-    if (!drawn_) return;
-    std::fprintf(err_, "\r\033[K");
-    drawn_ = false;
-  }
-
-  std::mutex mutex_;
-  std::FILE* out_;
-  std::FILE* err_;
-  Verbosity verbosity_;
-  size_t total_;
-  bool bar_;
-  bool drawn_ = false;
-  int last_filled_ = -1;
-  size_t last_done_ = 0;
-  std::vector<int> parts_;
-  size_t patched_ = 0;
-  size_t failed_ = 0;
-};
-
-class ReporterConsole : public patch::Console {
- public:
-  ReporterConsole(Reporter& reporter, const std::string& path) : reporter_(reporter), path_(path) {}
-  void AppendLine(std::string_view line) override { reporter_.StepLine(path_, line); }
-
- private:
-  Reporter& reporter_;
-  const std::string& path_;
-};
-
-class ReporterGauge : public patch::Gauge {
- public:
-  ReporterGauge(Reporter& reporter, const size_t& index) : reporter_(reporter), index_(index) {}
-  void SetProgress(int percent) override { reporter_.Progress(index_, percent); }
-
- private:
-  Reporter& reporter_;
-  const size_t& index_;
-};
-
-std::string ResultLine(const std::string& path, const patch::PatchReport& report) {
-  std::string line = path + ": patched, " + std::to_string(report.classes_retargeted) +
-                     (report.classes_retargeted == 1 ? " class retargeted" : " classes retargeted");
-  if (report.nokia_added) {
-    line += ", Nokia classes added:";
-    for (size_t i = 0; i < report.nokia_classes.size(); ++i) {
-      const std::string& name = report.nokia_classes[i];
-      line += (i == 0 ? " " : ", ") + name.substr(name.rfind('/') + 1);
-    }
-  }
-  if (report.signature_removed) line += ", signature removed";
-  return line;
+  platform::IniDocument ini = platform::ReadIniFile(settings_file);
+  std::string lang_file = config::FirstRunLangFile(ini, config::LocaleFromEnvironment(), english);
+  return config::LoadLangTexts(config::ResolveLangFile(lang_file, platform::ProgramFolder()));
 }
 
-// One worker: its own component, store, settings copy and job; takes files
-// from the shared index until none are left.
-void Worker(const std::vector<std::string>& files, std::atomic<size_t>& next, const config::TAppSettings& settings,
-            const config::TLangTexts& texts, const fs::path& scratch_root, Reporter& reporter, bool verbose) {
-  SilentUi ui;
-  archive::TZipArchiver zip(ui);
-  zip.SetUnattended(true);
-  // Loaded once for the worker's life, as the desktop program does at start.
-  zip.LoadUnzipEngine(true);
-  zip.LoadZipEngine(true);
-  TItemStore store = LoadProgramStore();
-  config::TAppSettings job_settings = settings;
-  std::string path;
-  size_t index = 0;
-  ReporterConsole console(reporter, path);
-  ReporterGauge gauge(reporter, index);
-  patch::PatchEnvironment env{job_settings, texts, store, zip, ui, scratch_root, &console, &gauge, nullptr,
-                              &stop_signal};
-  patch::PatchJob job(env);
-  // After a stop signal no further file is started.
-  while (stop_signal.load() == 0 && (index = next.fetch_add(1)) < files.size()) {
-    path = files[index];
-    bool ok = false;
-    std::string reason;
-    try {
-      ok = job.PatchArchive(path, verbose);
-      reason = job.Report().failure_reason;
-    } catch (const std::exception& e) {
-      // Errors may name files from the archive; never print them raw.
-      reason = archive::ShownText(e.what());
-    }
-    reporter.Result(index, ok, ok ? ResultLine(path, job.Report()) : path + ": failed: " + reason);
-  }
+// Standard output may be a closed pipe or a full disk: a lost line is a
+// failed run.
+bool Flushed(std::FILE* out) { return std::fflush(out) == 0 && std::ferror(out) == 0; }
+
+// A scratch folder can be made below `root`; the reason when not.
+std::string ScratchProblem(const fs::path& root) {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) return ec.message();
+  std::string probe = (root / "probe-XXXXXX").string();
+  if (mkdtemp(probe.data()) == nullptr) return std::strerror(errno);
+  fs::remove(probe, ec);
+  return {};
 }
 
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   ParseResult parsed = ParseCommandLine(args);
-  if (!parsed.ok()) {
-    std::fprintf(err, "tallwick-cli: %s\nTry 'tallwick-cli --help' for more information.\n", parsed.error.c_str());
-    return 2;
-  }
   const CliOptions& o = parsed.options;
-  if (o.help) {
-    std::fputs(UsageText().c_str(), out);
-    return 0;
-  }
-  if (o.version) {
-    std::fprintf(out, "%s\n", kVersionText);
-    return 0;
-  }
 
   // Defaults come from the desktop program's settings, so both patch alike.
   fs::path settings_file =
-      o.settings_file ? fs::path(*o.settings_file) : config::ProgramSettingsFilePath("tallwick");
-  if (o.settings_file && !platform::FileExists(settings_file)) {
-    std::fprintf(err, "tallwick-cli: settings file '%s' not found\n", settings_file.c_str());
+      o.settings_file ? fs::path(*o.settings_file) : config::ProgramSettingsFilePath(kDesktopProgram);
+  std::string failed_lang;
+  std::optional<config::TLangTexts> chosen = ChooseTexts(o, settings_file, failed_lang);
+  // A language file that cannot be read: its error in the locale's language.
+  config::TLangTexts texts = chosen ? *chosen : *ChooseTexts(CliOptions(), settings_file, failed_lang);
+  auto usage_error = [&](const std::string& text) {
+    std::fprintf(err, "%s: %s\n%s\n", kProgram, text.c_str(), texts.Get(LangKey::kCliTryHelp).c_str());
     return 2;
+  };
+  auto setup_error = [&](const std::string& text) {
+    std::fprintf(err, "%s: %s\n", kProgram, text.c_str());
+    return 1;
+  };
+  if (!parsed.ok()) return usage_error(UsageErrorText(texts, parsed.error));
+  if (!chosen) return usage_error(Say(texts, LangKey::kCliLangNotFound, {failed_lang}));
+
+  auto finish = [&](int status) {
+    if (!Flushed(out)) {
+      std::fprintf(err, "%s: %s\n", kProgram, Say(texts, LangKey::kCliWriteError, {std::strerror(errno)}).c_str());
+      return 1;
+    }
+    return status;
+  };
+  if (o.help) {
+    std::fputs(HelpText(texts, settings_file).c_str(), out);
+    return finish(0);
   }
-  // A first run picks the language as the desktop program does.
-  config::TAppSettings settings = config::LoadSettingsForRun(
-      settings_file, config::LocaleFromEnvironment(),
-      config::ShippedEnglishLng(config::LanguageFolders(platform::ProgramFolder())));
+  if (o.version) {
+    std::fputs(VersionText().c_str(), out);
+    return finish(0);
+  }
+  if (o.mode == Mode::kListPhones) {
+    for (const patch::PhoneModel& phone : patch::Phones()) {
+      std::string line = std::string(phone.model);
+      line.resize(8, ' ');
+      std::string size = SizeText(phone.width, phone.height);
+      size.resize(9, ' ');
+      line += size;
+      if (!phone.confirmed) {
+        line += "? " + Say(texts, LangKey::kCliPhoneNote, {SizeText(phone.panel_width, phone.panel_height)});
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      std::fprintf(out, "%s\n", line.c_str());
+    }
+    return finish(0);
+  }
+
+  if (o.settings_file && !platform::FileExists(settings_file)) {
+    return usage_error(Say(texts, LangKey::kCliSettingsNotFound, {settings_file.string()}));
+  }
+  config::TAppSettings settings = config::LoadSettings(settings_file);
+  if (o.phone) {
+    patch::PhoneLookup lookup = patch::FindPhone(*o.phone);
+    if (lookup.phone == nullptr && lookup.candidates.empty()) {
+      return usage_error(Say(texts, LangKey::kCliUnknownPhone, {*o.phone}));
+    }
+    if (lookup.phone == nullptr) {
+      std::string list;
+      for (std::string_view c : lookup.candidates) list += (list.empty() ? "" : ", ") + std::string(c);
+      return usage_error(Say(texts, LangKey::kCliAmbiguousPhone, {*o.phone, list}));
+    }
+    settings.ResW = lookup.phone->width;
+    settings.ResH = lookup.phone->height;
+  }
   if (o.width) settings.ResW = *o.width;
   if (o.height) settings.ResH = *o.height;
+  // A size the settings file holds out of range is the user's to mend, not
+  // ours to replace silently.
+  for (auto [key, value] : {std::pair<const char*, int32_t>{"ResW", settings.ResW}, {"ResH", settings.ResH}}) {
+    if (value < 1 || value > config::kMaxResolution) {
+      return usage_error(Say(texts, LangKey::kCliSettingsSize, {settings_file.string(), key, std::to_string(value)}));
+    }
+  }
   if (o.backup) settings.Backup = *o.backup;
   if (o.nokia) settings.Nokia = *o.nokia;
   if (o.jad) settings.Jad = *o.jad;
   if (o.filter) settings.FilterAttr = *o.filter;
-  config::TLangTexts texts =
-      config::LoadLangTexts(config::ResolveLangFile(settings.LangFile, platform::ProgramFolder()));
 
-  // The engines must be there before any file is touched.
-  {
+  TargetList targets = ResolveTargets(o, texts);
+  if (!targets.error.empty()) return usage_error(targets.error);
+  for (const std::string& warning : targets.warnings) std::fprintf(err, "%s: %s\n", kProgram, warning.c_str());
+
+  // Failures that would hit every file are told once, before any file.
+  fs::path scratch_root = config::DefaultScratchRoot();
+  std::optional<fs::path> output_dir;
+  if (o.mode != Mode::kRestore && !targets.targets.empty()) {
     SilentUi ui;
     archive::TZipArchiver probe(ui);
     probe.SetUnattended(true);
     if (probe.LoadUnzipEngine(true) == 0 || probe.LoadZipEngine(true) == 0) {
-      std::fprintf(err, "tallwick-cli: the engine libraries UnzEngine.so and ZipEngine.so were not found beside %s\n",
-                   platform::ProgramFolder().c_str());
-      return 1;
+      return setup_error(Say(texts, LangKey::kCliEnginesMissing, {platform::ProgramFolder().string()}));
     }
     probe.UnloadUnzipEngine();
     probe.UnloadZipEngine();
-  }
-
-  // A file named twice is patched once: two jobs must never work on one jar.
-  std::vector<std::string> files;
-  {
-    std::vector<fs::path> seen;
-    for (const std::string& file : o.files) {
-      std::error_code ec;
-      fs::path key = fs::weakly_canonical(file, ec);
-      if (ec) key = file;
-      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-      seen.push_back(key);
-      files.push_back(file);
+    if (std::string problem = ScratchProblem(scratch_root); !problem.empty()) {
+      return setup_error(Say(texts, LangKey::kCliScratchFolder, {scratch_root.string(), problem}));
     }
+    if (o.output_dir && !o.dry_run) {
+      std::error_code ec;
+      fs::create_directories(*o.output_dir, ec);
+      if (ec) return setup_error(Say(texts, LangKey::kCliOutputFolder, {*o.output_dir, ec.message()}));
+    }
+    if (o.output_dir) output_dir = fs::path(*o.output_dir);
   }
 
-  size_t jobs = o.jobs > 0 ? static_cast<size_t>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-  jobs = std::min(jobs, files.size());
   bool verbose = o.verbosity == Verbosity::kVerbose;
-  Reporter reporter(out, err, o.verbosity, files.size(), !verbose && isatty(fileno(err)) == 1);
-  fs::path scratch_root = config::DefaultScratchRoot();
-  StopSignals stop_signals;
-  std::atomic<size_t> next{0};
-  std::vector<std::thread> workers;
-  for (size_t i = 0; i + 1 < jobs; ++i) {
-    workers.emplace_back(Worker, std::cref(files), std::ref(next), std::cref(settings), std::cref(texts),
-                         std::cref(scratch_root), std::ref(reporter), verbose);
+  if (verbose && o.mode == Mode::kPatch) {
+    std::fprintf(out, "%s\n",
+                 Say(texts, LangKey::kCliSizeUsed, {std::to_string(settings.ResW), std::to_string(settings.ResH)})
+                     .c_str());
   }
-  Worker(files, next, settings, texts, scratch_root, reporter, verbose);
-  for (std::thread& t : workers) t.join();
+
+  size_t total = targets.targets.size();
+  size_t jobs = o.jobs > 0 ? static_cast<size_t>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+  jobs = std::max<size_t>(1, std::min(jobs, total));
+  bool bar = o.mode == Mode::kPatch && o.verbosity == Verbosity::kNormal && !o.json && isatty(fileno(err)) == 1;
+  Reporter reporter(out, err, total, bar);
+  StopSignals stop_signals;
+  RunContext run{o, settings, texts, targets.targets, scratch_root, output_dir, reporter, &stop_signal};
+  RunWorkers(run, jobs);
   reporter.Finish();
   // Stopped by a signal: every running job has put its files back; the
   // status tells the shell which signal it was.
   if (int signal_number = stop_signal.load(); signal_number != 0) {
-    std::fprintf(err, "tallwick-cli: stopped\n");
-    return 128 + signal_number;
+    std::fprintf(err, "%s: %s\n", kProgram, texts.Get(LangKey::kCliStopped).c_str());
+    return finish(128 + signal_number);
   }
-  return reporter.failed() == 0 ? 0 : 1;
+  if (o.mode == Mode::kPatch && !o.dry_run && !o.json &&
+      (o.verbosity != Verbosity::kQuiet || reporter.failed() > 0)) {
+    std::fprintf(out, "%s\n",
+                 Say(texts, LangKey::kCliSummary,
+                     {std::to_string(reporter.patched()), std::to_string(reporter.unchanged()),
+                      std::to_string(reporter.failed())})
+                     .c_str());
+  }
+  return finish(reporter.failed() == 0 ? 0 : 1);
 }
 
 }  // namespace tallwick::cli

@@ -147,6 +147,23 @@ const std::string* TLangTexts::Find(std::string_view name) const {
   return key ? &Get(*key) : nullptr;
 }
 
+std::string FormatText(std::string_view text, std::initializer_list<std::string_view> args) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      size_t n = static_cast<size_t>(text[i + 1] - '1');
+      if (n < args.size()) {
+        out += *(args.begin() + n);
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 TLangTexts ParseLangTexts(std::string_view file_bytes) {
   LangFileReader reader(file_bytes);
   TLangTexts texts;

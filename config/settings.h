@@ -15,6 +15,9 @@ namespace tallwick::config {
 inline constexpr std::string_view kSettingsSection = "Tallwick";
 inline constexpr int32_t kDefaultResW = 128;
 inline constexpr int32_t kDefaultResH = 116;
+// The largest canvas side the command line and the settings accept: the
+// generated canvas returns its size as a 16-bit signed operand.
+inline constexpr int32_t kMaxResolution = 32767;
 
 // Field names are the keys of the settings file.
 struct TAppSettings {
@@ -57,11 +60,6 @@ std::string LocaleFromEnvironment();
 std::string FirstRunLangFile(const platform::IniDocument& ini, std::string_view locale,
                              const std::filesystem::path& english_lng);
 
-// Writes the ten keys one after the other (Backup, Jad, Nokia, FilterAttr,
-// ResW, ResH, AskMidway, Midway, ConfirmDrop, LangFile), each replacing its
-// line or adding it; every other line of the file stays. A missing file,
-// section or parent folder is created. Raises EIniFileException at the first
-// key that cannot be written; the keys after it are not written.
 // The folders that hold the shipped language files, in search order: the
 // program folder and, for an installed program (<prefix>/bin), also
 // <prefix>/share/tallwick when it exists.
@@ -75,6 +73,11 @@ std::filesystem::path ShippedEnglishLng(const std::vector<std::filesystem::path>
 TAppSettings LoadSettingsForRun(const std::filesystem::path& settings_file, std::string_view locale,
                                 const std::filesystem::path& english_lng);
 
+// Writes the ten keys one after the other (Backup, Jad, Nokia, FilterAttr,
+// ResW, ResH, AskMidway, Midway, ConfirmDrop, LangFile), each replacing its
+// line or adding it; every other line of the file stays. A missing file,
+// section or parent folder is created. Raises EIniFileException at the first
+// key that cannot be written; the keys after it are not written.
 void SaveSettings(const std::filesystem::path& settings_file, const TAppSettings& settings);
 
 // Where the settings of the program at `program_path` live: beside it, as its

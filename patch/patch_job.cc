@@ -14,6 +14,7 @@
 #include "archive/shown_name.h"
 #include "patch/canvas_class.h"
 #include "patch/class_rewriter.h"
+#include "patch/inspect.h"
 #include "patch/jad_rules.h"
 #include "patch/suite_files.h"
 #include "platform/atomic_file.h"
@@ -36,10 +37,6 @@ constexpr std::string_view kSignaturePrefixes[] = {"MIDlet-Jar-RSA-SHA1", "MIDle
 // Signature files of a signed jar, below META-INF.
 constexpr const char* kSignatureFileMasks[] = {"*.SF", "*.RSA", "*.DSA", "*.EC"};
 constexpr const char* kStoppedReason = "stopped";
-constexpr std::string_view kSignatureRemovedLine =
-    "Signature removed: the suite installs as untrusted";
-// Followed by the simple names of the Nokia classes added, or "none".
-constexpr std::string_view kNokiaClassesAddedLine = "Nokia classes added: ";
 
 bool SameAsciiName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -139,6 +136,14 @@ class PatchJob::Run {
     if (!AddNokiaPackage()) throw JobFailure(job_.report_.failure_reason);
     CheckStop();
     RetargetClasses();
+    if (NothingToRetarget()) {
+      // Nothing was written: only a backup this run made goes.
+      RollBack();
+      job_.report_.outcome = PatchOutcome::kUnchanged;
+      Line(LangKey::kCliUnchanged);
+      Progress(100);
+      return false;
+    }
     CheckStop();
     WriteCanvas();
     CleanDescriptors();
@@ -152,6 +157,7 @@ class PatchJob::Run {
     scratch_.reset();
     Progress(99);
     // 15. Outcome.
+    job_.report_.outcome = PatchOutcome::kPatched;
     Line(LangKey::kMainWorkFinished);
     Progress(100);
     return true;
@@ -337,7 +343,8 @@ class PatchJob::Run {
     job_.report_.nokia_added = !added.empty();
     std::string list;
     for (const std::string& name : added) list += (list.empty() ? "" : ", ") + name.substr(name.rfind('/') + 1);
-    Line(std::string(kNokiaClassesAddedLine) + (list.empty() ? "none" : list));
+    // The simple names of the classes added, or the word for none.
+    Line(env_.texts.Get(LangKey::kCliNokiaAdded) + ": " + (list.empty() ? env_.texts.Get(LangKey::kCliNone) : list));
     return true;
   }
 
@@ -349,6 +356,21 @@ class PatchJob::Run {
     job_.report_.classes_retargeted = job_.match_count_;
     Line(env_.texts.Get(LangKey::kMainFilesPatchedCount) + " " + std::to_string(job_.match_count_));
     Progress(60);
+  }
+
+  // A suite whose canvases extend nothing the class pass retargets would
+  // only be repacked: it is left as it was, and what its canvas extends is
+  // told instead.
+  bool NothingToRetarget() {
+    if (job_.report_.classes_retargeted > 0) return false;
+    // A suite patched before has its canvases on the generated canvas
+    // already: patching it again (at another size) is still wanted.
+    std::vector<CanvasClassInfo> canvases = SurveyCanvasClasses(unpacked_, false);
+    for (const CanvasClassInfo& c : canvases) {
+      if (c.retargeted) return false;
+    }
+    job_.report_.canvas_base = ForeignCanvasBase(canvases);
+    return true;
   }
 
   // 9. The generated canvas classes, written after the class pass because
@@ -387,7 +409,7 @@ class PatchJob::Run {
     }
     if (RemoveSignature()) {
       job_.report_.signature_removed = true;
-      Line(kSignatureRemovedLine);
+      Line(LangKey::kCliSignatureNotice);
     }
     Progress(75);
   }
@@ -705,6 +727,11 @@ class PatchJob::Run {
   fs::path packed_file_;
 };
 
+std::string UnchangedReason(const config::TLangTexts& texts, const PatchReport& report) {
+  if (report.canvas_base.empty()) return texts.Get(LangKey::kCliNoCanvas);
+  return config::FormatText(texts.Get(LangKey::kCliCanvasExtends), {report.canvas_base});
+}
+
 PatchJob::PatchJob(const PatchEnvironment& env) : env_(env) {
   ConfigureArchiver();
   fs_.SetSearchOptions({okIncludeSubfolder, okLookForReadOnlyFile, okLookForHiddenFile, okLookForSystemFile,
@@ -773,6 +800,13 @@ void PatchJob::PatchCompletion(bool result, const fs::path& jar_path) {
   const config::TLangTexts& texts = env_.texts;
   platform::UserInterface& ui = env_.ui;
   const platform::DialogButton ok_button{DialogResult::kOk, "OK"};
+  if (!result && report_.outcome == PatchOutcome::kUnchanged) {
+    // Nothing went wrong and nothing was lost: the suite had nothing to change.
+    ui.ShowMessageBox({MessageKind::kInformation, "Information",
+                       texts.Get(LangKey::kCliUnchanged) + " (" + UnchangedReason(texts, report_) + ")",
+                       {ok_button}});
+    return;
+  }
   if (!result) {
     ui.ShowMessageBox({MessageKind::kError, "Error",
                        texts.Get(LangKey::kMainJarNotCreated) + "\r\n" +

@@ -54,8 +54,18 @@ enum SearchModeKind : int {
   kSearchNokiaScan = 3,
 };
 
+enum class PatchOutcome {
+  kPatched,
+  // No class to retarget: the suite was left as it was, not rewritten.
+  kUnchanged,
+  kFailed,
+};
+
 // What the last job did, for front ends that report more than the result.
 struct PatchReport {
+  PatchOutcome outcome = PatchOutcome::kFailed;
+  // For kUnchanged: what the suite's canvas extends; empty when it has none.
+  std::string canvas_base;
   int classes_retargeted = 0;
   bool game_canvas_added = false;  // the generated game canvas class was written
   bool nokia_added = false;
@@ -64,6 +74,10 @@ struct PatchReport {
   bool signature_removed = false;
   std::string failure_reason;  // empty on success
 };
+
+// What a suite left unchanged was found to have, in the user's language:
+// what its canvas extends, or that it has none.
+std::string UnchangedReason(const config::TLangTexts& texts, const PatchReport& report);
 
 // Everything a job works with. The references must outlive the job; the
 // archive component is set up by the job itself (the main window's options).
@@ -92,13 +106,14 @@ class PatchJob {
   // Patches the suite at `jar_path`. `interactive`: console lines instead of
   // gauge values. True exactly when a new archive replaced the jar, and the
   // descriptor (when there is one to update) with it; on false the jar, the
-  // descriptor and an older backup are as they were and Report() says why.
+  // descriptor and an older backup are as they were and Report() says why (a
+  // suite with no class to retarget is left alone: outcome kUnchanged).
   // Raises the I/O errors of the class work (std::system_error and the
   // store's errors) after putting everything back as it was.
   bool PatchArchive(const std::filesystem::path& jar_path, bool interactive);
 
-  // The open-dialog follow-up: the finished box and the MIDway offer, or the
-  // failure box.
+  // The open-dialog follow-up: the finished box and the MIDway offer, the
+  // box that tells why a suite was left unchanged, or the failure box.
   void PatchCompletion(bool result, const std::filesystem::path& jar_path);
 
   int SearchMode() const { return search_mode_; }

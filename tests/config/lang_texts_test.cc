@@ -14,6 +14,7 @@ namespace tallwick::config {
 namespace {
 
 namespace fs = std::filesystem;
+using tallwick::testing::ReadFile;
 using tallwick::testing::TempDir;
 using tallwick::testing::WriteFile;
 
@@ -50,7 +51,7 @@ void ExpectBuiltInExcept(const TLangTexts& texts, const std::set<LangKey>& chang
   }
 }
 
-TEST(LangTexts, TableHoldsFiftyFourUniqueNamedEntries) {
+TEST(LangTexts, TableHoldsUniqueNamedEntriesWindowsFirst) {
   std::set<std::string> names;
   for (const LangEntry& entry : kLangEntries) {
     EXPECT_FALSE(entry.builtin.empty());
@@ -59,7 +60,9 @@ TEST(LangTexts, TableHoldsFiftyFourUniqueNamedEntries) {
   }
   EXPECT_EQ(names.size(), kLangEntryCount);
   EXPECT_EQ(kLangEntries.front().section, "General");
-  EXPECT_EQ(kLangEntries.back().section, "Options");
+  EXPECT_EQ(kLangEntries[kWindowLangEntryCount - 1].section, "Options");
+  EXPECT_EQ(kLangEntries[kWindowLangEntryCount].section, "Cli");
+  EXPECT_EQ(kLangEntries.back().section, "Cli");
   EXPECT_EQ(FindLangKey("main.patchjar"), LangKey::kMainPatchJar);
   EXPECT_EQ(FindLangKey("Main"), std::nullopt);
   EXPECT_EQ(FindLangKey("Main.Nothing"), std::nullopt);
@@ -72,6 +75,27 @@ TEST(LangTexts, TableHoldsFiftyFourUniqueNamedEntries) {
   for (const CaptionPush& push : kCaptionPushes) {
     EXPECT_LT(static_cast<size_t>(push.key), kLangEntryCount);
   }
+}
+
+TEST(LangTexts, ShippedEnglishFileHoldsEveryText) {
+  std::string bytes = ReadFile(fs::path(TALLWICK_SOURCE_DIR) / "resources/english.lng");
+  platform::IniDocument ini = platform::IniDocument::Parse(bytes);
+  for (const LangEntry& entry : kLangEntries) {
+    SCOPED_TRACE(std::string(entry.section) + "." + std::string(entry.name));
+    std::optional<std::string> value = ini.ReadString(entry.section, entry.name);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_FALSE(value->empty());
+    // A placeholder in one language is a placeholder in the other.
+    for (const char* mark : {"%1", "%2", "%3", "%4"}) {
+      EXPECT_EQ(value->find(mark) == std::string::npos, entry.builtin.find(mark) == std::string_view::npos) << mark;
+    }
+  }
+}
+
+TEST(LangTexts, FormatFillsNumberedPlaces) {
+  EXPECT_EQ(FormatText("%2 of %1, %3", {"a", "b"}), "b of a, %3");
+  EXPECT_EQ(FormatText("100% %1%", {"x"}), "100% x%");
+  EXPECT_EQ(FormatText("%1", {"%2"}), "%2");
 }
 
 TEST(LangTexts, MissingOrEmptyPathGivesBuiltInTexts) {

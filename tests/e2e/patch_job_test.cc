@@ -26,6 +26,7 @@
 #include "tests/patch/class_builder.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_command.h"
+#include "tests/support/suite_jar.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/zip_files.h"
@@ -208,7 +209,7 @@ TEST_F(JobTest, PatchesACanvasGameWithItsDescriptor) {
 TEST_F(JobTest, BatchModeMovesTheGaugeThroughEveryStepAndWritesNoLines) {
   settings_.Nokia = false;
   settings_.Jad = false;
-  fs::path jar = Copy(tallwick::testing::kPlainAppJar);
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
   ASSERT_TRUE(Patch(jar, false));
   EXPECT_THAT(gauge_.values, ElementsAre(0, 5, 10, 15, 25, 30, 60, 65, 70, 75, 90, 95, 99, 100));
   EXPECT_TRUE(console_.lines.empty());
@@ -222,7 +223,7 @@ TEST_F(JobTest, NokiaGameGetsThePackageAndADescriptorFromItsManifest) {
   EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kMainWritingNokiaClasses)));
   // Every class the game names, and the ones those need; no DeviceControl.
   EXPECT_THAT(console_.lines,
-              ::testing::Contains("Nokia classes added: Sound, SoundListener, DirectGraphics, "
+              ::testing::Contains(Text(LangKey::kCliNokiaAdded) + ": Sound, SoundListener, DirectGraphics, "
                                   "DirectGraphicsImplemented, DirectUtils, FullCanvas"));
   EXPECT_THAT(Job().Report().nokia_classes,
               ElementsAre("com/nokia/mid/sound/Sound", "com/nokia/mid/sound/SoundListener",
@@ -250,8 +251,8 @@ TEST_F(JobTest, SettingsSwitchOffTheirSteps) {
   settings_.Nokia = false;
   settings_.Jad = false;
   settings_.FilterAttr = true;
-  fs::path jar = Copy(tallwick::testing::kPlainAppJar);
-  fs::path jad = Copy(tallwick::testing::kPlainAppJad);
+  fs::path jar = Copy(tallwick::testing::kCanvasGameJar);
+  fs::path jad = Copy(tallwick::testing::kCanvasGameJad);
   std::string old_size_line;
   for (const std::string& line : {ReadFile(jad)}) {
     size_t at = line.find("MIDlet-Jar-Size");
@@ -275,7 +276,7 @@ TEST_F(JobTest, OutOfRangeSizesAreCorrectedInTheSettings) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     settings_.ResW = c.w;
     settings_.ResH = c.h;
-    fs::path jar = Copy(tallwick::testing::kPlainAppJar, "plain" + std::to_string(c.w) + ".jar");
+    fs::path jar = Copy(tallwick::testing::kCanvasGameJar, "game" + std::to_string(c.w) + ".jar");
     ASSERT_TRUE(Patch(jar));
     EXPECT_EQ(settings_.ResW, c.want_w);
     EXPECT_EQ(settings_.ResH, c.want_h);
@@ -771,7 +772,7 @@ TEST_F(JobTest, SignedSuiteLosesItsSignature) {
   std::vector<ZipEntry> after = ReadZipEntries(jar.string());
   EXPECT_EQ(FindZipEntry(after, "META-INF/GAME.SF"), nullptr);
   EXPECT_EQ(FindZipEntry(after, "META-INF/GAME.RSA"), nullptr);
-  EXPECT_THAT(console_.lines, ::testing::Contains(HasSubstr("Signature removed")));
+  EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kCliSignatureNotice)));
 
   // An unsigned suite says nothing of signatures.
   EXPECT_TRUE(Patch(Copy(tallwick::testing::kCanvasGameJar)));
@@ -863,6 +864,7 @@ TEST_F(JobTest, RealSuitesComeOutRetargetedAndOtherwiseUnchanged) {
       fs::path jad = Copy(PatchJob::DescriptorPath(file.path()).string());
       auto before = EntryMap(ReadZipEntries(jar.string()));
       ASSERT_TRUE(Patch(jar)) << Job().Report().failure_reason;
+      EXPECT_EQ(Job().Report().outcome, PatchOutcome::kPatched);
       auto after = EntryMap(ReadZipEntries(jar.string()));
       int retargeted = 0;
       for (const auto& [name, bytes] : before) {
@@ -926,6 +928,45 @@ TEST_F(JobTest, PatchedGamesRunOnTheVirtualMachine) {
   EXPECT_EQ(tallwick::testing::RunCommand(command, &output), 0) << output;
 }
 
+TEST_F(JobTest, ASuiteWithNoClassToRetargetIsLeftAsItWas) {
+  settings_.Backup = true;
+  struct Case {
+    std::string name;
+    std::string base;  // empty: the plain application, which has no canvas
+  };
+  const Case cases[] = {{"plain.jar", ""},
+                        {"siemens.jar", "com/siemens/mp/color_game/GameCanvas"},
+                        {"form.jar", "javax/microedition/lcdui/Form"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path jar = dir_ / c.name;
+    if (c.name == "plain.jar") {
+      fs::copy_file(tallwick::testing::kPlainAppJar, jar);
+    } else {
+      ASSERT_TRUE(tallwick::testing::WriteSuiteJar(jar.string(), c.base));
+    }
+    fs::path jad = PatchJob::DescriptorPath(jar);
+    WriteFile(jad, "MIDlet-Name: Game\nMIDxlet-API: 1\n");
+    std::string jar_before = ReadFile(jar);
+    console_.lines.clear();
+    EXPECT_FALSE(Patch(jar));
+    EXPECT_EQ(Job().Report().outcome, PatchOutcome::kUnchanged);
+    EXPECT_EQ(Job().Report().canvas_base, c.name == "form.jar" ? "" : c.base);
+    EXPECT_EQ(ReadFile(jar), jar_before);
+    EXPECT_EQ(ReadFile(jad), "MIDlet-Name: Game\nMIDxlet-API: 1\n");
+    EXPECT_FALSE(fs::exists(jar.string() + ".bak"));
+    EXPECT_THAT(console_.lines, ::testing::Contains(Text(LangKey::kCliUnchanged)));
+    EXPECT_TRUE(ScratchIsEmpty());
+    // The open dialog's follow-up tells why, as information, not as a failure.
+    ui_.boxes.clear();
+    Job().PatchCompletion(false, jar);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].kind, platform::MessageKind::kInformation);
+    EXPECT_EQ(ui_.boxes[0].text, Text(LangKey::kCliUnchanged) + " (" + UnchangedReason(texts_, Job().Report()) + ")");
+    EXPECT_THAT(ui_.boxes[0].text, HasSubstr(c.base.empty() || c.name == "form.jar" ? "canvas" : c.base));
+  }
+}
+
 // Each package class alone: a game that names only it gets it and what it
 // needs, nothing more.
 TEST_F(JobTest, NokiaClosureOfEachClassAlone) {
@@ -952,7 +993,8 @@ TEST_F(JobTest, NokiaClosureOfEachClassAlone) {
     SCOPED_TRACE(c.named);
     tallwick::testing::ClassBuilder b;
     const uint16_t self = b.ClassNamed("Game");
-    const uint16_t object = b.ClassNamed("java/lang/Object");
+    // A canvas, so that the suite has a class to retarget and is patched.
+    const uint16_t object = b.ClassNamed("javax/microedition/lcdui/Canvas");
     if (c.named[0] == 'L') {
       b.Utf8(std::string("(") + c.named + ")V");
     } else {
