@@ -71,8 +71,6 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const std::shared
       auto* label = new QLabel(text, parent);
       label->setAlignment((spec.align == TextAlign::kCentered ? Qt::AlignHCenter : Qt::AlignLeft) |
                           Qt::AlignTop);
-      // A label without a size in the table takes the size of its text.
-      if (spec.rect.width == 0 || spec.rect.height == 0) label->adjustSize();
       return label;
     }
     case ControlKind::kConsole: {
@@ -203,6 +201,9 @@ BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec, std::shared_ptr
     if (c.rect.width > 0 && c.rect.height > 0) {
       widget->setGeometry(c.rect.left, c.rect.top, c.rect.width, c.rect.height);
     } else {
+      // A control without a size in the table takes the size of its text,
+      // measured in its own font.
+      widget->adjustSize();
       widget->move(c.rect.left, c.rect.top);
     }
     built.controls_.emplace_back(std::string(c.name), widget);

@@ -134,8 +134,8 @@ void SetControlText(QWidget& control, std::string_view text);
 // The caption of any widget BuildWindow makes.
 std::string ControlText(const QWidget& control);
 
-// Every window fades in on activation and out when hidden, ten steps of
-// opacity a frame. The window owns the animator.
+// Every window fades in on activation and out when hidden, its opacity
+// moving by 10 (of 255) a frame. The window owns the animator.
 inline constexpr int kFadeDeltaAlpha = 10;
 TFadeAnimator& AddFadeAnimator(QWidget& window);
 

@@ -34,7 +34,7 @@ void TfrmLang::Fill(const std::string& current_lang_file) {
   auto& list = controls_.As<QListWidget>("lbLang");
   paths_.fill(std::string());
   list.clear();
-  list.addItem(app::ToQString(kDefaultLanguageName));
+  AddItem(kDefaultLanguageName);
   next_ = 1;
   for (const fs::path& folder : folders_) {
     // The root is given without a trailing separator.
@@ -50,8 +50,14 @@ void TfrmLang::Fill(const std::string& current_lang_file) {
 void TfrmLang::fSeFileFound(TFileFinder&, const TFileInfo& file) {
   if (next_ > kLangPathCount - 1) return;
   paths_[next_] = file.Path + file.Name;
-  controls_.As<QListWidget>("lbLang").addItem(app::ToQString(LanguageDisplayName(paths_[next_])));
+  AddItem(LanguageDisplayName(paths_[next_]));
   ++next_;
+}
+
+void TfrmLang::AddItem(std::string_view text) {
+  auto& list = controls_.As<QListWidget>("lbLang");
+  auto* item = new QListWidgetItem(app::ToQString(text), &list);
+  item->setSizeHint(QSize(list.viewport()->width(), kItemHeight));
 }
 
 bool TfrmLang::ShowModal(const std::string& current_lang_file) {

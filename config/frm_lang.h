@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QDialog>
@@ -36,6 +37,7 @@ inline constexpr app::WindowSpec kFrmLangSpec{"TfrmLang", "Language", 443, 218, 
 // Entry 0 stands for the built-in texts; 1 to 64 for the files found.
 inline constexpr size_t kLangPathCount = 65;
 inline constexpr std::string_view kNothingSelected = "Nothing selected!";
+inline constexpr int kItemHeight = 14;
 
 class TfrmLang : public QDialog {
  public:
@@ -60,6 +62,7 @@ class TfrmLang : public QDialog {
 
  private:
   void fSeFileFound(TFileFinder& sender, const TFileInfo& file);
+  void AddItem(std::string_view text);
 
   std::vector<std::filesystem::path> folders_;
   platform::UserInterface& ui_;

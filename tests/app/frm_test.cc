@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -242,6 +243,32 @@ TEST(OpenPathTest, CancelLeavesTheConsoleAlone) {
   EXPECT_EQ(h.dialogs.requests.size(), 1u);
   EXPECT_EQ(ConsoleText(h.frm()), "Tallwick 1.5");
   EXPECT_TRUE(h.ui.boxes.empty());
+  h.frm().close();
+}
+
+TEST(ButtonsTest, EachDialogButtonShowsItsWindowModally) {
+  ProgramHarness h;
+  h.program->Show();
+  const std::pair<const char*, const char*> cases[] = {
+      {"btnBatch", "TfrmBatch"},
+      {"btnOptions", "TfrmOptions"},
+      {"btnLang", "TfrmLang"},
+      {"btnAbout", "TfrmAbout"},
+  };
+  for (const auto& [button, window] : cases) {
+    SCOPED_TRACE(button);
+    std::string shown;
+    testing::WhenModal([&](QWidget& modal) {
+      shown = modal.objectName().toStdString();
+      EXPECT_TRUE(modal.isModal());
+      dynamic_cast<QDialog&>(modal).reject();
+    });
+    Click(h.frm(), button);
+    EXPECT_EQ(shown, window);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  EXPECT_TRUE(h.ui.boxes.empty());
+  EXPECT_EQ(ConsoleText(h.frm()), "Tallwick 1.5");
   h.frm().close();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
@@ -52,6 +53,17 @@ TEST(WindowLookTest, BuildsTheMainWindowFromItsTable) {
   EXPECT_EQ(ControlText(built.Get("btnLang")), "Language");
   EXPECT_EQ(ControlText(built.Get("mem")), "Tallwick 1.5");
   EXPECT_THROW(built.Get("btnNone"), std::out_of_range);
+}
+
+TEST(WindowLookTest, UnsizedLabelsFitTheirTextInTheirOwnFont) {
+  QWidget window;
+  BuiltWindow built = BuildWindow(window, config::kFrmLangSpec);
+  for (const char* name : {"lblSelectLang", "lblCurLangCapt"}) {
+    SCOPED_TRACE(name);
+    QWidget& label = built.Get(name);
+    EXPECT_TRUE(label.font().bold());
+    EXPECT_GE(label.width(), QFontMetrics(label.font()).horizontalAdvance(QString::fromStdString(ControlText(label))));
+  }
 }
 
 TEST(WindowLookTest, PanelsAndSeparatorsPaintThePalette) {
