@@ -32,7 +32,6 @@ TfrmOptions::TfrmOptions(config::TAppSettings& settings, const config::TLangText
   controls_ = BuildWindow(*this, kFrmOptionsSpec);
   // A dialog closed only by its own buttons: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-  setToolTipDuration(0);
   AddFadeAnimator(*this);
   for (const auto& [name, widget] : controls_.Controls()) {
     if (auto* label = dynamic_cast<QLabel*>(widget)) {

@@ -63,10 +63,6 @@ inline constexpr ControlSpec kFrmOptionsControls[] = {
 inline constexpr WindowSpec kFrmOptionsSpec{"TfrmOptions", "Параметры", 590, 218, FontRole::kNormal,
                                             kFrmOptionsControls};
 
-// The check boxes and the settings they stand for, in copy order.
-inline constexpr std::string_view kOptionsCheckBoxes[] = {"cbBackup", "cbNokia", "cbJad", "cbFilterAttr",
-                                                           "cbAskMidway", "cbConfirmDrop"};
-
 class TfrmOptions : public QDialog, public config::CaptionSink {
  public:
   // `settings` is the main window's record; OK writes the choices into it.

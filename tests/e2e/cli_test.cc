@@ -372,6 +372,7 @@ TEST_F(CliTest, FirstRunLanguageFollowsTheLocaleUnlessTheSettingsChoseOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "game.jar");
     const std::string jar = Copy(tallwick::testing::kCanvasGameJar, "game.jar");
     WriteFile(dir_ / "chosen.ini", c.settings);
     ProgramRun run = Run({"--settings", (dir_ / "chosen.ini").string(), "-v", jar}, c.locale);
