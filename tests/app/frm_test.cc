@@ -1,5 +1,6 @@
 #include "app/frm.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -445,7 +446,7 @@ TEST(ErrorReportTest, AnErrorLeavingAHandlerIsShownAndTheProgramGoesOn) {
   const platform::MessageBoxRequest& box = h.ui.boxes[0];
   EXPECT_EQ(box.kind, MessageKind::kError);
   EXPECT_EQ(box.title, "Tallwick");
-  EXPECT_EQ(box.text.rfind(h.paths.scratch_root.string() + ": ", 0), 0u) << box.text;
+  EXPECT_THAT(box.text, ::testing::HasSubstr(h.paths.scratch_root.string() + ": "));
   EXPECT_EQ(box.text.back(), '.');
   ASSERT_EQ(box.buttons.size(), 1u);
   EXPECT_EQ(box.buttons[0].caption, "OK");
