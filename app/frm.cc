@@ -136,7 +136,7 @@ Tfrm::Tfrm(const ProgramPaths& paths, AppServices& services, EngineControl* engi
       Zip_(services.ui),
       own_engines_(std::make_unique<ZipEngines>(Zip_)),
       engines_(engines != nullptr ? engines : own_engines_.get()) {
-  controls_ = BuildWindow(*this, kFrmSpec);
+  controls_ = BuildWindow(*this, kFrmLayout);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setAcceptDrops(true);

@@ -58,7 +58,7 @@ class EngineControl {
 
 inline constexpr std::string_view kConsoleFirstLine = "Tallwick 1.5";
 
-inline constexpr ControlSpec kFrmControls[] = {
+inline constexpr ControlLayout kFrmControls[] = {
     {"shpBtnsBg", ControlKind::kPanel, {8, 8, 153, 178}, "", "", FontRole::kNormal, TextAlign::kLeft},
     {"shpConsoleBg", ControlKind::kPanel, {167, 8, 442, 178}, "", "", FontRole::kNormal, TextAlign::kLeft},
     {"btnJar", ControlKind::kFlatButton, {14, 15, 141, 20}, "", "Main.PatchJar", FontRole::kNormal, TextAlign::kLeft},
@@ -72,7 +72,7 @@ inline constexpr ControlSpec kFrmControls[] = {
     {"mem", ControlKind::kConsole, {172, 13, 432, 168}, kConsoleFirstLine, "", FontRole::kNormal, TextAlign::kLeft},
 };
 
-inline constexpr WindowSpec kFrmSpec{"Tfrm", "Tallwick", 617, 194, FontRole::kNormal, kFrmControls};
+inline constexpr WindowLayout kFrmLayout{"Tfrm", "Tallwick", 617, 194, FontRole::kNormal, kFrmControls};
 
 // The box text of the start-up check: the ReqFilesNotFound text followed by
 // CR LF and the name of each missing library; empty when both are there.

@@ -9,7 +9,7 @@ namespace tallwick::app {
 
 TfrmAbout::TfrmAbout(AppServices& services, QWidget* parent, std::shared_ptr<TAddressOpener> opener)
     : QDialog(parent), services_(services) {
-  controls_ = BuildWindow(*this, kFrmAboutSpec, std::move(opener));
+  controls_ = BuildWindow(*this, kFrmAboutLayout, std::move(opener));
   // A dialog closed only by its own button: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   AddFadeAnimator(*this);

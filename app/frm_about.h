@@ -19,7 +19,7 @@ inline constexpr std::string_view kAboutAuthor = "J. Doe";
 inline constexpr std::string_view kAboutEmail = "dev@example.org";
 inline constexpr std::string_view kAboutHost = "www.example.org";
 
-inline constexpr ControlSpec kFrmAboutControls[] = {
+inline constexpr ControlLayout kFrmAboutControls[] = {
     {"shpBg", ControlKind::kPanel, {8, 8, 281, 96}, "", "", FontRole::kVerdana, TextAlign::kLeft},
     {"lblCompany", ControlKind::kLabel, {18, 16, 0, 0}, kAboutCompany, "", FontRole::kVerdana, TextAlign::kLeft},
     {"lblTallwick", ControlKind::kLabel, {47, 16, 0, 0}, "Tallwick", "", FontRole::kVerdanaBold, TextAlign::kLeft},
@@ -33,7 +33,7 @@ inline constexpr ControlSpec kFrmAboutControls[] = {
     {"lblSiteLink", ControlKind::kLinkLabel, {135, 80, 0, 0}, kAboutHost, "", FontRole::kVerdana, TextAlign::kLeft},
     {"btnOk", ControlKind::kFlatButton, {197, 110, 92, 20}, "Ok", "", FontRole::kBold, TextAlign::kCentered},
 };
-inline constexpr WindowSpec kFrmAboutSpec{"TfrmAbout", "About Tallwick", 297, 137, FontRole::kVerdana,
+inline constexpr WindowLayout kFrmAboutLayout{"TfrmAbout", "About Tallwick", 297, 137, FontRole::kVerdana,
                                           kFrmAboutControls};
 // The two large labels: Verdana at 13 pixels.
 inline constexpr int kAboutTitlePixelSize = 13;

@@ -33,7 +33,7 @@ TfrmBatch::TfrmBatch(const config::TAppSettings& settings, const config::TLangTe
       services_(services),
       run_(texts, services.ui, *this),
       file_gauge_(std::make_unique<FileGauge>(run_)) {
-  controls_ = BuildWindow(*this, kFrmBatchSpec);
+  controls_ = BuildWindow(*this, kFrmBatchLayout);
   // A dialog closed only by its own buttons: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   AddFadeAnimator(*this);

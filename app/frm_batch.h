@@ -24,7 +24,7 @@ class TGradientGauge;
 
 namespace tallwick::app {
 
-inline constexpr ControlSpec kFrmBatchControls[] = {
+inline constexpr ControlLayout kFrmBatchControls[] = {
     {"shpFilesBg", ControlKind::kPanel, {8, 8, 421, 255}, "", "", FontRole::kNormal, TextAlign::kLeft},
     {"btnAdd", ControlKind::kFlatButton, {8, 8, 141, 20}, "", "Batch.AddFiles", FontRole::kNormal,
      TextAlign::kCentered},
@@ -43,7 +43,7 @@ inline constexpr ControlSpec kFrmBatchControls[] = {
     {"btnCancel", ControlKind::kFlatButton, {288, 354, 141, 22}, "", "General.Close", FontRole::kNormal,
      TextAlign::kCentered},
 };
-inline constexpr WindowSpec kFrmBatchSpec{"TfrmBatch", "Пакетная обработка", 437, 384, FontRole::kNormal,
+inline constexpr WindowLayout kFrmBatchLayout{"TfrmBatch", "Пакетная обработка", 437, 384, FontRole::kNormal,
                                           kFrmBatchControls};
 // The list's line height.
 inline constexpr int kBatchLineHeight = 14;

@@ -29,7 +29,7 @@ std::string LabelCaption(std::string_view text) {
 TfrmOptions::TfrmOptions(config::TAppSettings& settings, const config::TLangTexts& texts, AppServices& services,
                          QWidget* parent)
     : QDialog(parent), settings_(settings), texts_(texts), services_(services) {
-  controls_ = BuildWindow(*this, kFrmOptionsSpec);
+  controls_ = BuildWindow(*this, kFrmOptionsLayout);
   // A dialog closed only by its own buttons: no system menu, no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   AddFadeAnimator(*this);

@@ -16,7 +16,7 @@ class QLineEdit;
 
 namespace tallwick::app {
 
-inline constexpr ControlSpec kFrmOptionsControls[] = {
+inline constexpr ControlLayout kFrmOptionsControls[] = {
     {"shpOptsJarBg", ControlKind::kPanel, {8, 8, 282, 68}, "", "", FontRole::kNormal, TextAlign::kLeft},
     {"lblOptsJar", ControlKind::kLabel, {16, 14, 0, 0}, "", "Options.JarOptions", FontRole::kBold, TextAlign::kLeft},
     {"cbBackup", ControlKind::kCheckBox, {14, 33, 270, 17}, "", "Options.BackupJar", FontRole::kNormal,
@@ -60,7 +60,7 @@ inline constexpr ControlSpec kFrmOptionsControls[] = {
     {"btnCancel", ControlKind::kFlatButton, {444, 188, 137, 22}, "", "General.Cancel", FontRole::kNormal,
      TextAlign::kCentered},
 };
-inline constexpr WindowSpec kFrmOptionsSpec{"TfrmOptions", "Параметры", 590, 218, FontRole::kNormal,
+inline constexpr WindowLayout kFrmOptionsLayout{"TfrmOptions", "Параметры", 590, 218, FontRole::kNormal,
                                             kFrmOptionsControls};
 
 class TfrmOptions : public QDialog, public config::CaptionSink {

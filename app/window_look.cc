@@ -53,23 +53,23 @@ class Shape : public QWidget {
 
 QString Rgba(Rgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(c.r).arg(c.g).arg(c.b); }
 
-QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const std::shared_ptr<TAddressOpener>& opener) {
-  const QString text = ToQString(InitialText(spec));
-  switch (spec.kind) {
+QWidget* MakeControl(const ControlLayout& layout, QWidget* parent, const std::shared_ptr<TAddressOpener>& opener) {
+  const QString text = ToQString(InitialText(layout));
+  switch (layout.kind) {
     case ControlKind::kPanel:
     case ControlKind::kSeparator:
     case ControlKind::kOutline:
-      return new Shape(spec.kind, parent);
+      return new Shape(layout.kind, parent);
     case ControlKind::kFlatButton: {
-      auto* button = new TFlatButton(parent, ToQString(spec.name));
-      button->ApplyProgramLook(spec.font == FontRole::kBold);
-      button->SetAlignment(spec.align == TextAlign::kCentered ? TAlignment::taCenter : TAlignment::taLeftJustify);
+      auto* button = new TFlatButton(parent, ToQString(layout.name));
+      button->ApplyProgramLook(layout.font == FontRole::kBold);
+      button->SetAlignment(layout.align == TextAlign::kCentered ? TAlignment::taCenter : TAlignment::taLeftJustify);
       button->SetCaption(text);
       return button;
     }
     case ControlKind::kLabel: {
       auto* label = new QLabel(text, parent);
-      label->setAlignment((spec.align == TextAlign::kCentered ? Qt::AlignHCenter : Qt::AlignLeft) |
+      label->setAlignment((layout.align == TextAlign::kCentered ? Qt::AlignHCenter : Qt::AlignLeft) |
                           Qt::AlignTop);
       return label;
     }
@@ -117,7 +117,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, const std::shared
       link->SetLink(text);
       link->setText(text);
       // The label sets a font of its own; the table's font holds, underlined.
-      QFont font = WindowFont(spec.font);
+      QFont font = WindowFont(layout.font);
       font.setUnderline(true);
       link->setFont(font);
       return link;
@@ -138,7 +138,7 @@ QFont WindowFont(FontRole role) {
   return font;
 }
 
-std::string InitialText(const ControlSpec& control) {
+std::string InitialText(const ControlLayout& control) {
   if (control.text_key.empty()) return std::string(control.text);
   if (std::optional<config::LangKey> key = config::FindLangKey(control.text_key)) {
     return std::string(config::LangEntryOf(*key).builtin);
@@ -146,16 +146,16 @@ std::string InitialText(const ControlSpec& control) {
   return std::string(control.text);
 }
 
-std::vector<std::string> CheckWindowSpec(const WindowSpec& spec) {
+std::vector<std::string> CheckWindowLayout(const WindowLayout& layout) {
   std::vector<std::string> faults;
   std::set<std::string_view> names;
-  for (const ControlSpec& c : spec.controls) {
+  for (const ControlLayout& c : layout.controls) {
     const std::string name(c.name);
     if (c.name.empty()) faults.push_back("a control without a name");
     if (!names.insert(c.name).second) faults.push_back(name + ": name used twice");
     const ControlRect& r = c.rect;
-    if (r.left < 0 || r.top < 0 || r.width < 0 || r.height < 0 || r.left + r.width > spec.client_width ||
-        r.top + r.height > spec.client_height) {
+    if (r.left < 0 || r.top < 0 || r.width < 0 || r.height < 0 || r.left + r.width > layout.client_width ||
+        r.top + r.height > layout.client_height) {
       faults.push_back(name + ": outside the client area");
     }
     if (!c.text_key.empty() && !config::FindLangKey(c.text_key)) {
@@ -182,22 +182,22 @@ void BuiltWindow::SetText(std::string_view name, std::string_view text) const {
   SetControlText(Get(name), text);
 }
 
-BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec, std::shared_ptr<TAddressOpener> opener) {
-  window.setObjectName(ToQString(spec.class_name));
-  window.setWindowTitle(ToQString(spec.title));
-  window.setFont(WindowFont(spec.font));
+BuiltWindow BuildWindow(QWidget& window, const WindowLayout& layout, std::shared_ptr<TAddressOpener> opener) {
+  window.setObjectName(ToQString(layout.class_name));
+  window.setWindowTitle(ToQString(layout.title));
+  window.setFont(WindowFont(layout.font));
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, ToQColor(kWindowColor));
   palette.setColor(QPalette::WindowText, Qt::black);
   window.setPalette(palette);
   window.setAutoFillBackground(true);
-  window.setFixedSize(spec.client_width, spec.client_height);
+  window.setFixedSize(layout.client_width, layout.client_height);
 
   BuiltWindow built;
-  for (const ControlSpec& c : spec.controls) {
+  for (const ControlLayout& c : layout.controls) {
     QWidget* widget = MakeControl(c, &window, opener);
     widget->setObjectName(ToQString(c.name));
-    if (c.font != spec.font) widget->setFont(WindowFont(c.font));
+    if (c.font != layout.font) widget->setFont(WindowFont(c.font));
     if (c.rect.width > 0 && c.rect.height > 0) {
       widget->setGeometry(c.rect.left, c.rect.top, c.rect.width, c.rect.height);
     } else {

@@ -75,7 +75,7 @@ struct ControlRect {
 
 // One control of a window. `text_key` names a language text ("Main.PatchJar")
 // whose built-in value is the first caption; otherwise `text` is the caption.
-struct ControlSpec {
+struct ControlLayout {
   std::string_view name;
   ControlKind kind = ControlKind::kLabel;
   ControlRect rect;
@@ -85,21 +85,21 @@ struct ControlSpec {
   TextAlign align = TextAlign::kLeft;
 };
 
-struct WindowSpec {
+struct WindowLayout {
   std::string_view class_name;  // "Tfrm", "TfrmOptions", ...
   std::string_view title;
   int client_width = 0;
   int client_height = 0;
   FontRole font = FontRole::kNormal;
-  std::span<const ControlSpec> controls;
+  std::span<const ControlLayout> controls;
 };
 
 // The first caption of a control: the built-in text of its key, or its text.
-std::string InitialText(const ControlSpec& control);
+std::string InitialText(const ControlLayout& control);
 
 // Checks a table: names unique and not empty, rectangles inside the client
 // area, every text key a known language text. Returns one line per fault.
-std::vector<std::string> CheckWindowSpec(const WindowSpec& spec);
+std::vector<std::string> CheckWindowLayout(const WindowLayout& layout);
 
 // The widgets a table built, by control name (each also carries the name as
 // its objectName, so findChild works too).
@@ -117,16 +117,16 @@ class BuiltWindow {
   const std::vector<std::pair<std::string, QWidget*>>& Controls() const { return controls_; }
 
  private:
-  friend BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec,
+  friend BuiltWindow BuildWindow(QWidget& window, const WindowLayout& layout,
                                  std::shared_ptr<TAddressOpener> opener);
   std::vector<std::pair<std::string, QWidget*>> controls_;
 };
 
 // Gives `window` the shared look (background, font, fixed client size, title)
-// and creates every control of `spec` as its child, in table order (earlier
+// and creates every control of `layout` as its child, in table order (earlier
 // controls lie below later ones).
 // Link labels hand their addresses to `opener`; null: the desktop's.
-BuiltWindow BuildWindow(QWidget& window, const WindowSpec& spec,
+BuiltWindow BuildWindow(QWidget& window, const WindowLayout& layout,
                         std::shared_ptr<TAddressOpener> opener = nullptr);
 
 // Sets the caption of any widget BuildWindow makes.

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 TfrmLang::TfrmLang(std::vector<fs::path> folders, platform::UserInterface& ui, QWidget* parent)
     : QDialog(parent), folders_(std::move(folders)), ui_(ui) {
-  controls_ = app::BuildWindow(*this, kFrmLangSpec);
+  controls_ = app::BuildWindow(*this, kFrmLangLayout);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   controls_.As<QListWidget>("lbLang").setUniformItemSizes(true);
   app::AddFadeAnimator(*this);

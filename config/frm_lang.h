@@ -18,7 +18,7 @@
 
 namespace tallwick::config {
 
-inline constexpr app::ControlSpec kFrmLangControls[] = {
+inline constexpr app::ControlLayout kFrmLangControls[] = {
     {"shpBg", app::ControlKind::kPanel, {8, 8, 426, 172}, "", "", app::FontRole::kNormal, app::TextAlign::kLeft},
     {"lblSelectLang", app::ControlKind::kLabel, {16, 14, 0, 0}, "Select language:", "", app::FontRole::kBold, app::TextAlign::kLeft},
     {"shpListBorder", app::ControlKind::kOutline, {15, 33, 411, 122}, "", "", app::FontRole::kNormal, app::TextAlign::kLeft},
@@ -31,7 +31,7 @@ inline constexpr app::ControlSpec kFrmLangControls[] = {
      app::TextAlign::kCentered},
 };
 
-inline constexpr app::WindowSpec kFrmLangSpec{"TfrmLang", "Language", 443, 218, app::FontRole::kNormal,
+inline constexpr app::WindowLayout kFrmLangLayout{"TfrmLang", "Language", 443, 218, app::FontRole::kNormal,
                                               kFrmLangControls};
 
 // Entry 0 stands for the built-in texts; 1 to 64 for the files found.

@@ -65,7 +65,7 @@ TEST_F(FrmAboutTest, OkCloses) {
   EXPECT_TRUE(closed);
 }
 
-TEST_F(FrmAboutTest, TableIsSound) { EXPECT_EQ(CheckWindowSpec(kFrmAboutSpec), std::vector<std::string>{}); }
+TEST_F(FrmAboutTest, TableIsSound) { EXPECT_EQ(CheckWindowLayout(kFrmAboutLayout), std::vector<std::string>{}); }
 
 TEST_F(FrmAboutTest, PanelAndButtonWhereTheTablePutsThem) {
   const QImage image = dialog_.grab().toImage();

@@ -299,14 +299,14 @@ TEST_F(FrmBatchTest, EscapeStopsARunAndClosesAnIdleWindow) {
   EXPECT_EQ(jobs_.patched, std::vector<std::string>{Paths(3)[0]});
 }
 
-TEST_F(FrmBatchTest, TableIsSound) { EXPECT_EQ(CheckWindowSpec(kFrmBatchSpec), std::vector<std::string>{}); }
+TEST_F(FrmBatchTest, TableIsSound) { EXPECT_EQ(CheckWindowLayout(kFrmBatchLayout), std::vector<std::string>{}); }
 
 TEST_F(FrmBatchTest, PanelsGaugeFramesAndButtonsWhereTheTablePutsThem) {
   const QImage image = window_.grab().toImage();
   ASSERT_EQ(image.size(), QSize(437, 384));
   const QColor accent = ToQColor(kAccentColor);
   const QColor panel = ToQColor(kPanelColor);
-  for (const ControlSpec& c : kFrmBatchControls) {
+  for (const ControlLayout& c : kFrmBatchControls) {
     if (c.kind != ControlKind::kPanel && c.kind != ControlKind::kOutline && c.kind != ControlKind::kFlatButton) {
       continue;
     }

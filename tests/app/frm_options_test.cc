@@ -239,7 +239,7 @@ TEST_F(FrmOptionsTest, CaptionsFollowTheLanguage) {
   EXPECT_EQ(ControlText(dialog_.Controls().Get("btnRes128x116")), "128x116");
 }
 
-TEST_F(FrmOptionsTest, TableIsSound) { EXPECT_EQ(CheckWindowSpec(kFrmOptionsSpec), std::vector<std::string>{}); }
+TEST_F(FrmOptionsTest, TableIsSound) { EXPECT_EQ(CheckWindowLayout(kFrmOptionsLayout), std::vector<std::string>{}); }
 
 QColor Pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
 
@@ -250,7 +250,7 @@ TEST_F(FrmOptionsTest, PanelsLinesAndButtonsWhereTheTablePutsThem) {
   const QColor accent = ToQColor(kAccentColor);
   const QColor panel = ToQColor(kPanelColor);
   const QColor window = ToQColor(kWindowColor);
-  for (const ControlSpec& c : kFrmOptionsControls) {
+  for (const ControlLayout& c : kFrmOptionsControls) {
     const ControlRect& r = c.rect;
     const int right = r.left + r.width - 1;
     const int bottom = r.top + r.height - 1;

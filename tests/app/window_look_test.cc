@@ -16,31 +16,31 @@
 namespace tallwick::app {
 namespace {
 
-TEST(WindowSpecTest, EveryWindowTableIsSound) {
-  for (const WindowSpec* spec : {&kFrmSpec, &kFrmAboutSpec, &kFrmOptionsSpec, &kFrmBatchSpec, &config::kFrmLangSpec}) {
-    SCOPED_TRACE(std::string(spec->class_name));
-    EXPECT_EQ(CheckWindowSpec(*spec), std::vector<std::string>{});
+TEST(WindowLayoutTest, EveryWindowTableIsSound) {
+  for (const WindowLayout* layout : {&kFrmLayout, &kFrmAboutLayout, &kFrmOptionsLayout, &kFrmBatchLayout, &config::kFrmLangLayout}) {
+    SCOPED_TRACE(std::string(layout->class_name));
+    EXPECT_EQ(CheckWindowLayout(*layout), std::vector<std::string>{});
   }
 }
 
-TEST(WindowSpecTest, FaultsOfABrokenTableAreNamed) {
-  static constexpr ControlSpec kBroken[] = {
+TEST(WindowLayoutTest, FaultsOfABrokenTableAreNamed) {
+  static constexpr ControlLayout kBroken[] = {
       {"btnA", ControlKind::kFlatButton, {0, 0, 10, 10}, "", "Main.PatchJar", FontRole::kNormal, TextAlign::kLeft},
       {"btnA", ControlKind::kFlatButton, {95, 0, 10, 10}, "", "", FontRole::kNormal, TextAlign::kLeft},
       {"lblB", ControlKind::kLabel, {0, 0, 10, 10}, "", "Main.NoSuchText", FontRole::kNormal, TextAlign::kLeft},
   };
-  const WindowSpec spec{"TfrmBroken", "", 100, 50, FontRole::kNormal, kBroken};
-  EXPECT_EQ(CheckWindowSpec(spec), (std::vector<std::string>{"btnA: name used twice", "btnA: outside the client area",
+  const WindowLayout layout{"TfrmBroken", "", 100, 50, FontRole::kNormal, kBroken};
+  EXPECT_EQ(CheckWindowLayout(layout), (std::vector<std::string>{"btnA: name used twice", "btnA: outside the client area",
                                                              "lblB: unknown text Main.NoSuchText"}));
 }
 
 TEST(WindowLookTest, BuildsTheMainWindowFromItsTable) {
   QWidget window;
-  BuiltWindow built = BuildWindow(window, kFrmSpec);
+  BuiltWindow built = BuildWindow(window, kFrmLayout);
   EXPECT_EQ(window.windowTitle(), "Tallwick");
   EXPECT_EQ(window.size(), QSize(617, 194));
   ASSERT_EQ(built.Controls().size(), std::size(kFrmControls));
-  for (const ControlSpec& c : kFrmControls) {
+  for (const ControlLayout& c : kFrmControls) {
     SCOPED_TRACE(std::string(c.name));
     QWidget& widget = built.Get(c.name);
     EXPECT_EQ(widget.objectName().toStdString(), c.name);
@@ -57,7 +57,7 @@ TEST(WindowLookTest, BuildsTheMainWindowFromItsTable) {
 
 TEST(WindowLookTest, UnsizedLabelsFitTheirTextInTheirOwnFont) {
   QWidget window;
-  BuiltWindow built = BuildWindow(window, config::kFrmLangSpec);
+  BuiltWindow built = BuildWindow(window, config::kFrmLangLayout);
   for (const char* name : {"lblSelectLang", "lblCurLangCapt"}) {
     SCOPED_TRACE(name);
     QWidget& label = built.Get(name);
@@ -68,7 +68,7 @@ TEST(WindowLookTest, UnsizedLabelsFitTheirTextInTheirOwnFont) {
 
 TEST(WindowLookTest, PanelsAndSeparatorsPaintThePalette) {
   QWidget window;
-  BuildWindow(window, kFrmSpec);
+  BuildWindow(window, kFrmLayout);
   const QImage image = window.grab().toImage();
   struct Probe {
     const char* what;
