@@ -16,6 +16,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include "controls/rgb.h"
+
 namespace tallwick {
 class TAddressOpener;
 class TFadeAnimator;
@@ -23,18 +25,14 @@ class TFadeAnimator;
 
 namespace tallwick::app {
 
-struct Rgb {
-  uint8_t r = 0;
-  uint8_t g = 0;
-  uint8_t b = 0;
-};
-
-inline constexpr Rgb kWindowColor{216, 228, 237};
-inline constexpr Rgb kPanelColor{232, 239, 244};
-inline constexpr Rgb kAccentColor{13, 84, 155};
-inline constexpr Rgb kHoverTextColor{255, 255, 255};
-inline constexpr Rgb kGaugeFillColor{203, 219, 231};
-inline constexpr Rgb kLinkColor{90, 141, 197};
+// The windows paint with the controls' palette, under the names they use.
+using Rgb = TRgb;
+inline constexpr Rgb kWindowColor = kWindowBackground;
+inline constexpr Rgb kPanelColor = kPanelFill;
+inline constexpr Rgb kAccentColor = kAccent;
+inline constexpr Rgb kHoverTextColor = kWhite;
+inline constexpr Rgb kGaugeFillColor = kGaugeFill;
+inline constexpr Rgb kLinkColor = kLinkText;
 
 inline QColor ToQColor(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 

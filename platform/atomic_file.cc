@@ -33,18 +33,6 @@ class FileDescriptor {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // A name no other writer in this or another process picks at the same time.
 fs::path TemporaryNameFor(const fs::path& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
@@ -57,6 +45,18 @@ fs::path TemporaryNameFor(const fs::path& target, unsigned attempt) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 std::optional<std::string> TryReadWholeFile(const fs::path& path) {
   // Non-blocking, so that a named pipe at `path` is refused instead of waited on.

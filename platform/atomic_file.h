@@ -19,4 +19,8 @@ std::optional<std::string> TryReadWholeFile(const std::filesystem::path& path);
 // a link is followed and its target replaced. False on any failure.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes all of `bytes` to `fd`, going on after interruptions; false on a
+// write error (errno tells which).
+bool WriteAll(int fd, std::string_view bytes);
+
 }  // namespace tallwick::platform

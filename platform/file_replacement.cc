@@ -31,18 +31,6 @@ constexpr size_t kCopyBlock = 1 << 20;
   throw std::system_error(error, std::generic_category(), what);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 bool ProcessAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // The writer's process id of a temporary name ".<name>.tallwick-<pid>-<n>.<kind>",
