@@ -386,8 +386,12 @@ class PatchJob::Run {
     Progress(70);
     if (env_.settings.FilterAttr) {
       if (descriptor_text_) descriptor_text_ = FilterAttributesText(*descriptor_text_);
-      if (manifest && !FilterAttributes(*manifest)) {
-        Raise("cannot rewrite the manifest " + manifest->string(), errno ? errno : EIO);
+      if (manifest) {
+        // The scratch copy is packed and then removed: no flush to the disk.
+        std::optional<std::string> text = platform::TryReadWholeFile(*manifest);
+        if (!text || !platform::WriteFileAtomically(*manifest, FilterAttributesText(*text), false)) {
+          Raise("cannot rewrite the manifest " + manifest->string(), errno ? errno : EIO);
+        }
       }
     }
     if (RemoveSignature()) {
