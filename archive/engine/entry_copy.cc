@@ -155,7 +155,7 @@ struct CopyState {
   bool stream_end = false;
   uint64_t plain_size = 0;
   uint32_t plain_crc = 0;
-  std::vector<char> plain;
+  std::unique_ptr<char[]> plain;  // kChunk bytes, not cleared: inflate fills them
 
   void EndInflate() {
     if (inflating) inflateEnd(&inflater);
@@ -176,14 +176,14 @@ std::string CheckPassing(CopyState& state, const char* data, size_t count) {
   z.avail_in = static_cast<uInt>(count);
   while (z.avail_in > 0) {
     if (state.stream_end) return "data follow the end of its compressed stream";
-    z.next_out = reinterpret_cast<Bytef*>(state.plain.data());
-    z.avail_out = static_cast<uInt>(state.plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(state.plain.get());
+    z.avail_out = static_cast<uInt>(kChunk);
     int rc = inflate(&z, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
       return z.msg != nullptr ? z.msg : "its compressed data are not valid";
     }
-    size_t produced = state.plain.size() - z.avail_out;
-    state.plain_crc = Crc(state.plain_crc, state.plain.data(), produced);
+    size_t produced = kChunk - z.avail_out;
+    state.plain_crc = Crc(state.plain_crc, state.plain.get(), produced);
     state.plain_size += produced;
     if (state.plain_size > state.entry.size) return "it holds more data than its size says";
     if (rc == Z_STREAM_END) state.stream_end = true;
@@ -222,7 +222,7 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
         state->plain_crc = 0;
         state->EndInflate();
         if (state->entry.method != ZIP_CM_STORE) {
-          state->plain.resize(kChunk);
+          if (!state->plain) state->plain.reset(new char[kChunk]);
           if (inflateInit2(&state->inflater, -MAX_WBITS) != Z_OK) {
             zip_error_set(&state->error, ZIP_ER_MEMORY, 0);
             return -1;
