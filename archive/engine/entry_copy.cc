@@ -254,8 +254,9 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
           return -1;
         }
         if (got == 0) return 0;
+      } else {
+        state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
       }
-      state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
       if (!state->entry.unchecked && (got == 0 || state->packed_read > state->entry.packed_size)) {
         if (state->packed_read != state->entry.packed_size || state->packed_crc != state->entry.packed_crc) {
           state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) +
