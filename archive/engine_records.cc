@@ -184,6 +184,14 @@ ZipCommand::ZipCommand(const EngineProperties& p, const EngineCallContext& conte
     r.root_dir = Text((ec ? std::filesystem::path(p.root_dir) : full).lexically_normal().string());
   }
   if (!p.copy_from.empty()) r.copy_from = Text(p.copy_from);
+  if (!p.copy_from.empty() && !p.copy_all_but.empty()) {
+    std::string masks;
+    for (const std::string& mask : p.copy_all_but) {
+      if (!masks.empty()) masks += ':';
+      masks += mask;
+    }
+    r.copy_all_but = Text(masks);
+  }
   r.check = ENGINE_CHECK_VALUE;
 }
 

@@ -63,6 +63,9 @@ struct EngineProperties {
   std::string extr_base_dir;
   std::string temp_dir;
   std::string copy_from;  // archive whose unchanged entries Add copies
+  // Masks of the entries of `copy_from` that come only from files; with
+  // any, Add copies every other entry of it as it is.
+  std::vector<std::string> copy_all_but;
   std::vector<std::string> fspec_args;
   std::vector<std::string> fspec_args_excl;
   bool trace = false;

@@ -80,6 +80,13 @@ class TCustomZipArchiver : public ZipEvents {
   // same name there; every other file is compressed. Empty: none.
   const std::string& AddCopyFrom() const { return props_.add_copy_from; }
   void SetAddCopyFrom(const std::string& archive) { props_.add_copy_from = archive; }
+  // With AddCopyFrom: masks (matched against whole entry names, letter case
+  // aside) of the entries that come only from the files. Every other entry
+  // of that archive goes into the new one as it is, unless a file gives an
+  // entry of its name; an entry that matches a mask and has no file is left
+  // out. Empty: only the files' entries are written.
+  const std::vector<std::string>& AddCopyAllBut() const { return props_.add_copy_all_but; }
+  void SetAddCopyAllBut(const std::vector<std::string>& masks) { props_.add_copy_all_but = masks; }
   const std::string& ZipFileName() const { return props_.zip_file_name; }
   // Stores the name and reads the archive's directory. Dropped while an
   // operation of this component runs.

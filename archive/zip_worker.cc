@@ -429,6 +429,7 @@ EngineProperties TZipWorker::RecordProperties() const {
   p.extr_base_dir = s.extr_base_dir;
   p.temp_dir = s.temp_dir;
   p.copy_from = s.add_copy_from;
+  p.copy_all_but = s.add_copy_all_but;
   p.fspec_args = s.fspec_args;
   p.fspec_args_excl = s.fspec_args_excl;
   p.trace = s.trace;

@@ -46,6 +46,7 @@ struct ZipSettings {
   std::string root_dir;
   std::string temp_dir;
   std::string add_copy_from;
+  std::vector<std::string> add_copy_all_but;
   bool trace = false;
   bool unattended = false;
   bool use_dir_only_entries = false;

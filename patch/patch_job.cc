@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <stdexcept>
@@ -37,6 +38,10 @@ constexpr std::string_view kSignaturePrefixes[] = {"MIDlet-Jar-RSA-SHA1", "MIDle
 // Signature files of a signed jar, below META-INF.
 constexpr const char* kSignatureFileMasks[] = {"*.SF", "*.RSA", "*.DSA", "*.EC"};
 constexpr const char* kStoppedReason = "stopped";
+// The entries the job's steps read or may change: the classes and the
+// manifest folder. Only these are unpacked; every other entry goes into the
+// new jar from the old one as it is.
+const std::vector<std::string> kJobEntryMasks = {"*.class", "META-INF/*"};
 
 bool SameAsciiName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -130,7 +135,7 @@ class PatchJob::Run {
     // 6. Unpacking. A game with missing files is worse than no patch, so a
     // partial extraction ends the job before anything is packed.
     Line(LangKey::kMainExtractingFiles);
-    if (!Unpack(jar_file_)) throw JobFailure(job_.report_.failure_reason);
+    if (!Unpack(jar_file_, unpacked_, kJobEntryMasks)) throw JobFailure(job_.report_.failure_reason);
     Progress(25);
     CheckStop();
     if (!AddNokiaPackage()) throw JobFailure(job_.report_.failure_reason);
@@ -315,7 +320,7 @@ class PatchJob::Run {
     const fs::path package = work_ / "nokia";
     if (!platform::CreateFolder(package)) throw std::system_error(errno, std::generic_category(), package.string());
     SaveStoredItem(env_.store, kNokiaPackageItemName, archive);
-    const bool unpacked = Unpack(archive, package);
+    const bool unpacked = Unpack(archive, package, {"*"});
     platform::DeleteFile(archive);
     if (!unpacked) return false;
 
@@ -403,8 +408,12 @@ class PatchJob::Run {
     Progress(70);
     if (env_.settings.FilterAttr) {
       if (descriptor_text_) descriptor_text_ = FilterAttributesText(*descriptor_text_);
-      if (manifest && !FilterAttributes(*manifest)) {
-        Raise("cannot rewrite the manifest " + manifest->string(), errno ? errno : EIO);
+      if (manifest) {
+        // The scratch copy is packed and then removed: no flush to the disk.
+        std::optional<std::string> text = platform::TryReadWholeFile(*manifest);
+        if (!text || !platform::WriteFileAtomically(*manifest, FilterAttributesText(*text), false)) {
+          Raise("cannot rewrite the manifest " + manifest->string(), errno ? errno : EIO);
+        }
       }
     }
     if (RemoveSignature()) {
@@ -460,10 +469,14 @@ class PatchJob::Run {
     zip.FSpecArgs().clear();
     zip.FSpecArgs().push_back("*.*");
     // Files the job left as they were go in as the jar's own entries,
-    // compressed bytes and all; only what changed is compressed again.
+    // compressed bytes and all; only what changed is compressed again. The
+    // entries never unpacked come straight from the jar, their data checked
+    // as they are copied; one unpacked and then deleted stays out.
     zip.SetAddCopyFrom(jar_file_.string());
+    zip.SetAddCopyAllBut(kJobEntryMasks);
     zip.Add();
     zip.SetAddCopyFrom("");
+    zip.SetAddCopyAllBut({});
     if (first_error.empty() && !skipped.empty()) first_error = "could not pack " + archive::ShownName(skipped);
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(packed_file_);
     if (!complete) {
@@ -634,10 +647,9 @@ class PatchJob::Run {
     bool kept_ = false;
   };
 
-  // Extracts all of `archive` into `folder` (the scratch folder by default);
-  // true only when every entry was written without an error or a skip.
-  bool Unpack(const fs::path& archive) { return Unpack(archive, unpacked_); }
-  bool Unpack(const fs::path& archive, const fs::path& folder) {
+  // Extracts the entries of `archive` that `masks` name into `folder`; true
+  // only when every one of them was written without an error or a skip.
+  bool Unpack(const fs::path& archive, const fs::path& folder, const std::vector<std::string>& masks) {
     archive::TZipArchiver& zip = env_.zip;
     std::string first_error;
     std::string skipped;
@@ -649,16 +661,21 @@ class PatchJob::Run {
                        }));
     zip.SetZipFileName(archive.string());
     zip.SetExtrBaseDir(FolderText(folder));
-    zip.FSpecArgs().clear();
-    zip.FSpecArgs().push_back("*.*");
+    zip.FSpecArgs() = masks;
     zip.Extract();
+    std::vector<TMask> wanted(masks.begin(), masks.end());
     int files = 0;
+    int files_wanted = 0;
     for (const auto& entry : zip.Directory().entries) {
-      if (!entry.file_name.empty() && entry.file_name.back() != '/') ++files;
+      if (entry.file_name.empty() || entry.file_name.back() == '/') continue;
+      ++files;
+      if (std::any_of(wanted.begin(), wanted.end(), [&](const TMask& m) { return m.Matches(entry.file_name); })) {
+        ++files_wanted;
+      }
     }
     if (!first_error.empty()) return Fail(first_error);
     if (!skipped.empty()) return Fail("could not unpack " + archive::ShownName(skipped));
-    if (files == 0 || zip.SuccessCount() < files) return Fail("could not unpack the archive");
+    if (files == 0 || zip.SuccessCount() < files_wanted) return Fail("could not unpack the archive");
     return true;
   }
 

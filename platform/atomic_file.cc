@@ -79,7 +79,7 @@ std::optional<std::string> TryReadWholeFile(const fs::path& path) {
   return data;
 }
 
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes, bool synced) {
   if (path.empty()) return false;
   std::error_code ec;
   fs::path target = path;
@@ -114,7 +114,7 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
   }
   // Flush before the rename so a crash cannot leave an empty file in its place.
-  if (ok) ok = ::fsync(fd.get()) == 0;
+  if (ok && synced) ok = ::fsync(fd.get()) == 0;
   if (!fd.Close()) ok = false;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());

@@ -17,7 +17,9 @@ std::optional<std::string> TryReadWholeFile(const std::filesystem::path& path);
 // `path`, so a reader sees either the old or the new content and a failure
 // leaves the old file as it was. An existing file keeps its permission bits;
 // a link is followed and its target replaced. False on any failure.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// `synced`: the bytes reach the disk before the rename; only a scratch file
+// that is removed after use goes without.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool synced = true);
 
 // Writes all of `bytes` to `fd`, going on after interruptions; false on a
 // write error (errno tells which).

@@ -13,6 +13,11 @@
 
 namespace tallwick::engine {
 
+// Splits an entry name into folder components and a leaf. False (with the
+// reason) for names that could leave the folder they are extracted into.
+bool SplitEntryName(std::string_view name, std::vector<std::string_view>& parts, bool& is_folder,
+                    std::string& reason);
+
 // Sends callback records to the component and remembers whether it asked to
 // stop (cancel, or a failed event handler), so the engine can unwind.
 class CallbackChannel {

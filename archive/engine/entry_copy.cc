@@ -140,16 +140,65 @@ MatchResult Result(EntryMatch match, std::string reason = {}) {
 
 // The bytes of a copy as libzip reads them during zip_close.
 struct CopyState {
-  zip_t* source;
+  zip_t* source = nullptr;
   CopiedEntry entry;
   std::string name;
-  CallbackChannel* channel;
+  CallbackChannel* channel = nullptr;
   zip_file_t* file = nullptr;
   uint64_t packed_read = 0;
   uint64_t reported = 0;
   uint32_t packed_crc = 0;
   zip_error_t error;
+  // An unchecked entry: its data inflated as they pass.
+  z_stream inflater{};
+  bool inflating = false;
+  bool stream_end = false;
+  uint64_t plain_size = 0;
+  uint32_t plain_crc = 0;
+  std::unique_ptr<char[]> plain;  // kChunk bytes, not cleared: inflate fills them
+
+  void EndInflate() {
+    if (inflating) inflateEnd(&inflater);
+    inflating = false;
+  }
 };
+
+// Runs `count` compressed bytes of an unchecked entry through the check;
+// the reason it fails, or empty.
+std::string CheckPassing(CopyState& state, const char* data, size_t count) {
+  if (state.entry.method == ZIP_CM_STORE) {
+    state.plain_crc = Crc(state.plain_crc, data, count);
+    state.plain_size += count;
+    return {};
+  }
+  z_stream& z = state.inflater;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  z.avail_in = static_cast<uInt>(count);
+  while (z.avail_in > 0) {
+    if (state.stream_end) return "data follow the end of its compressed stream";
+    z.next_out = reinterpret_cast<Bytef*>(state.plain.get());
+    z.avail_out = static_cast<uInt>(kChunk);
+    int rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      return z.msg != nullptr ? z.msg : "its compressed data are not valid";
+    }
+    size_t produced = kChunk - z.avail_out;
+    state.plain_crc = Crc(state.plain_crc, state.plain.get(), produced);
+    state.plain_size += produced;
+    if (state.plain_size > state.entry.size) return "it holds more data than its size says";
+    if (rc == Z_STREAM_END) state.stream_end = true;
+    if (rc == Z_BUF_ERROR && produced == 0) break;
+  }
+  return {};
+}
+
+// The verdict on an unchecked entry once all its compressed bytes passed.
+std::string CheckEnd(const CopyState& state) {
+  if (state.entry.method != ZIP_CM_STORE && !state.stream_end) return "its compressed data end too early";
+  if (state.plain_size != state.entry.size) return "its length disagrees with its size";
+  if (state.plain_crc != state.entry.crc) return "CRC error";
+  return {};
+}
 
 zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* state = static_cast<CopyState*>(opaque);
@@ -167,16 +216,48 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
       state->packed_read = 0;
       state->reported = 0;
       state->packed_crc = 0;
+      if (state->entry.unchecked) {
+        state->stream_end = false;
+        state->plain_size = 0;
+        state->plain_crc = 0;
+        state->EndInflate();
+        if (state->entry.method != ZIP_CM_STORE) {
+          if (!state->plain) state->plain.reset(new char[kChunk]);
+          if (inflateInit2(&state->inflater, -MAX_WBITS) != Z_OK) {
+            zip_error_set(&state->error, ZIP_ER_MEMORY, 0);
+            return -1;
+          }
+          state->inflating = true;
+        }
+      }
       return 0;
     case ZIP_SOURCE_READ: {
       zip_int64_t got = zip_fread(state->file, data, std::min<zip_uint64_t>(length, kChunk));
       if (got < 0) {
+        state->channel->Message(kEngineErrorData,
+                                "Cannot copy " + Quoted(state->name) + ": " + zip_file_strerror(state->file));
         zip_error_set(&state->error, ZIP_ER_READ, 0);
         return -1;
       }
       state->packed_read += static_cast<uint64_t>(got);
-      state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
-      if (got == 0 || state->packed_read > state->entry.packed_size) {
+      if (state->entry.unchecked) {
+        std::string damage = CheckPassing(*state, static_cast<const char*>(data), static_cast<size_t>(got));
+        if (damage.empty() && (got == 0 || state->packed_read > state->entry.packed_size)) {
+          damage = state->packed_read != state->entry.packed_size ? "its length disagrees with its size"
+                                                                  : CheckEnd(*state);
+        }
+        if (!damage.empty()) {
+          // A damaged entry fails the whole archive: the new one is never
+          // completed, so nothing is replaced with it.
+          state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) + ": " + damage);
+          zip_error_set(&state->error, ZIP_ER_CRC, 0);
+          return -1;
+        }
+        if (got == 0) return 0;
+      } else {
+        state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
+      }
+      if (!state->entry.unchecked && (got == 0 || state->packed_read > state->entry.packed_size)) {
         if (state->packed_read != state->entry.packed_size || state->packed_crc != state->entry.packed_crc) {
           state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) +
                                                         ": its compressed data changed after they were checked");
@@ -200,6 +281,7 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
     case ZIP_SOURCE_CLOSE:
       if (state->file != nullptr) zip_fclose(state->file);
       state->file = nullptr;
+      state->EndInflate();
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &state->error);
@@ -218,6 +300,7 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
       return zip_error_to_data(&state->error, data, length);
     case ZIP_SOURCE_FREE:
       if (state->file != nullptr) zip_fclose(state->file);
+      state->EndInflate();
       zip_error_fini(&state->error);
       delete state;
       return 0;
@@ -344,9 +427,33 @@ MatchResult EntryMatcher::Match(const std::string& name, const std::string& path
   return Same(index, stat, packed_crc);
 }
 
+bool CopyableEntry(zip_t* source, zip_uint64_t index, CopiedEntry& entry) {
+  zip_stat_t stat;
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                   ZIP_STAT_ENCRYPTION_METHOD;
+  if (zip_stat_index(source, index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded ||
+      stat.encryption_method != ZIP_EM_NONE ||
+      (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) ||
+      stat.size > ENGINE_MAX_ENTRY_BYTES || stat.comp_size > ENGINE_MAX_ENTRY_BYTES) {
+    return false;
+  }
+  entry = CopiedEntry();
+  entry.index = index;
+  entry.size = stat.size;
+  entry.packed_size = stat.comp_size;
+  entry.crc = stat.crc;
+  entry.method = static_cast<uint16_t>(stat.comp_method);
+  entry.unchecked = true;
+  return true;
+}
+
 zip_source_t* NewCopySource(zip_t* target, zip_t* source, const CopiedEntry& entry, const std::string& name,
                             CallbackChannel* channel) {
-  auto* state = new CopyState{source, entry, name, channel, nullptr, 0, 0, 0, {}};
+  auto* state = new CopyState{};
+  state->source = source;
+  state->entry = entry;
+  state->name = name;
+  state->channel = channel;
   zip_error_init(&state->error);
   zip_source_t* result = zip_source_function(target, CopyCallback, state);
   if (result == nullptr) {

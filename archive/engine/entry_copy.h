@@ -23,7 +23,15 @@ struct CopiedEntry {
   uint32_t crc = 0;
   uint32_t packed_crc = 0;   // CRC-32 of the compressed bytes, as checked
   uint16_t method = ZIP_CM_STORE;
+  // The data were never read: instead of packed_crc, they are inflated as
+  // they are copied and must give `crc` and `size`.
+  bool unchecked = false;
 };
+
+// The entry `index` of `source` as it is, for copying without a file: its
+// data are checked as they pass. False for an entry that cannot be copied
+// so (encrypted, a method other than stored or deflated, sizes unknown).
+bool CopyableEntry(zip_t* source, zip_uint64_t index, CopiedEntry& entry);
 
 enum class EntryMatch {
   kSame,       // the entry holds exactly the file's bytes: copy it

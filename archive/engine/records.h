@@ -189,7 +189,11 @@ typedef struct ZipCommandRecord {
    * name there goes in as that entry's compressed data, unchanged; 0 when
    * every file is compressed. */
   const char* copy_from;
-  int32_t reserved208;
+  /* With copy_from: masks, separated by ':', of the entries that come only
+   * from files. Every other entry of copy_from goes in as it is unless a
+   * file gives its name, its data checked against its CRC as they are
+   * copied; 0 when only the files' entries are written. */
+  const char* copy_all_but;
   int32_t check;                  /* 7 */
 } ZipCommandRecord;
 
@@ -335,6 +339,7 @@ ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, code_page) == 192, "zip code pag
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, version2) == 196, "zip version 2");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, root_dir) == 200, "zip root dir");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, copy_from) == 204, "zip copy from");
+ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, copy_all_but) == 208, "zip copy all but");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, check) == 212, "zip check");
 
 ENGINE_STATIC_ASSERT(sizeof(UnzFileSpecEntry) == 72, "unzip spec size");

@@ -61,50 +61,6 @@ struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-// Splits an entry name into folder components and a leaf. False (with the
-// reason) for names that could leave the extract folder.
-bool SplitEntryName(std::string_view name, std::vector<std::string_view>& parts, bool& is_folder,
-                    std::string& reason) {
-  parts.clear();
-  if (name.empty()) {
-    reason = "the name is empty";
-    return false;
-  }
-  if (name.front() == '/') {
-    reason = "the name is an absolute path";
-    return false;
-  }
-  if (name.size() > ENGINE_MAX_NAME_BYTES) {
-    reason = "the name is longer than " + std::to_string(ENGINE_MAX_NAME_BYTES) + " bytes";
-    return false;
-  }
-  is_folder = name.back() == '/';
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t slash = name.find('/', start);
-    if (slash == std::string_view::npos) slash = name.size();
-    std::string_view part = name.substr(start, slash - start);
-    if (part == "..") {
-      reason = "the name leaves the extract folder";
-      return false;
-    }
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = slash + 1;
-  }
-  if (parts.empty()) {
-    reason = "the name has no file part";
-    return false;
-  }
-  // Folders the name makes: all its parts for a folder entry, all but the
-  // leaf for a file.
-  size_t folders = is_folder ? parts.size() : parts.size() - 1;
-  if (folders > ENGINE_MAX_NAME_FOLDERS) {
-    reason = "the name is more than " + std::to_string(ENGINE_MAX_NAME_FOLDERS) + " folders deep";
-    return false;
-  }
-  return true;
-}
-
 // One Execute of the unzip library.
 class Extractor {
  public:

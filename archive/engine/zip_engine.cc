@@ -172,6 +172,9 @@ class Packer {
   bool OpenCopySource();
   // Marks the files found whose bytes the copy-from archive holds.
   bool MatchCopySource();
+  // The entries of the copy-from archive that no file gives and no mask of
+  // the record's copy_all_but names, taken as they are.
+  bool TakeOtherEntries();
   zip_int64_t AddCopied(zip_t* archive, const std::string& name, const Item& item);
 
   const ZipCommandRecord& record_;
@@ -460,6 +463,78 @@ bool Packer::MatchCopySource() {
   return true;
 }
 
+bool Packer::TakeOtherEntries() {
+  if (!copy_source_ || record_.copy_all_but == nullptr || record_.copy_all_but[0] == '\0') return true;
+  std::vector<std::string> masks;
+  std::string_view list = record_.copy_all_but;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = std::min(list.find(':', start), list.size());
+    if (end > start) masks.emplace_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  zip_int64_t count = zip_get_num_entries(copy_source_.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(copy_source_.get(), index, ZIP_FL_ENC_RAW);
+    if (raw == nullptr) {
+      channel_.Message(kEngineErrorData, "Cannot read the entry names of " + Quoted(record_.copy_from) + ": " +
+                                             zip_strerror(copy_source_.get()));
+      return false;
+    }
+    std::string name = raw;
+    if (found_.count(name) != 0 || Excluded(name)) continue;
+    if (std::any_of(masks.begin(), masks.end(), [&](const std::string& m) { return WildcardMatch(m, name); })) {
+      continue;
+    }
+    // What extraction would refuse is refused here too: a copied entry must
+    // not carry into the new archive a name or a kind of file that no
+    // extraction may write.
+    std::vector<std::string_view> parts;
+    bool is_folder = false;
+    std::string refusal;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    const bool unix_attributes =
+        zip_file_get_external_attributes(copy_source_.get(), index, 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX;
+    const mode_t type = unix_attributes ? static_cast<mode_t>(attributes >> 16) & S_IFMT : 0;
+    if (!SplitEntryName(name, parts, is_folder, refusal)) {
+      channel_.Message(kEngineErrorUnsafeName, "Cannot copy " + Quoted(name) + ": " + refusal);
+      return false;
+    }
+    if (type == S_IFLNK || type == S_IFCHR || type == S_IFBLK || type == S_IFIFO || type == S_IFSOCK) {
+      channel_.Message(kEngineErrorSpecialFile, "Cannot copy " + Quoted(name) + ": links and special files are not copied");
+      return false;
+    }
+    zip_stat_t stat;
+    std::time_t mtime = zip_stat_index(copy_source_.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_MTIME)
+                            ? stat.mtime
+                            : 0;
+    Item item;
+    item.mtime = mtime;
+    if (is_folder || type == S_IFDIR) {
+      if (record_.no_dir_entries != 0) continue;
+      item.kind = Item::Kind::kFolder;
+      if (name.back() != '/') name += '/';
+      if (found_.count(name) != 0) continue;
+    } else if (CopyableEntry(copy_source_.get(), index, item.copied)) {
+      item.kind = Item::Kind::kCopied;
+      item.mode = type == S_IFREG ? static_cast<mode_t>(attributes >> 16) & 0777 : 0644;
+      item.size = item.copied.size;
+    } else {
+      // Encrypted, or packed by a method not copied as it is: without a file
+      // of it the new archive would lack it.
+      channel_.Message(kEngineErrorData, "Cannot copy " + Quoted(name) + " from " + Quoted(record_.copy_from) +
+                                             ": it is encrypted, too large or packed by a method that is not copied");
+      return false;
+    }
+    AddFolderEntries(name, mtime);
+    found_.emplace(name, std::move(item));
+    if (!channel_.Tick()) return false;
+  }
+  return true;
+}
+
 zip_int64_t Packer::AddCopied(zip_t* archive, const std::string& name, const Item& item) {
   zip_source_t* source = NewCopySource(archive, copy_source_.get(), item.copied, name, &channel_);
   if (source == nullptr) return -1;
@@ -542,7 +617,9 @@ int32_t Packer::Run() {
     if (!Collect(record_.specs[i])) break;
   }
   if (channel_.stopped()) return channel_.StopResult();
-  if (!MatchCopySource()) return channel_.stopped() ? channel_.StopResult() : ENGINE_RESULT_ABORT;
+  if (!MatchCopySource() || !TakeOtherEntries()) {
+    return channel_.stopped() ? channel_.StopResult() : ENGINE_RESULT_ABORT;
+  }
 
   std::map<std::string, Item, NameOrder> items;
   uint32_t file_count = 0;
@@ -589,7 +666,7 @@ int32_t Packer::Run() {
 
   if (record_.move != 0) {
     for (const auto& [name, item] : items) {
-      bool from_file = item.kind == Item::Kind::kFile || item.kind == Item::Kind::kCopied;
+      bool from_file = (item.kind == Item::Kind::kFile || item.kind == Item::Kind::kCopied) && !item.path.empty();
       if (from_file && unlink(item.path.c_str()) != 0) {
         channel_.Message(kEngineErrorWrite, "Cannot delete " + Quoted(item.path) +
                                                 " after adding it: " + std::strerror(errno));

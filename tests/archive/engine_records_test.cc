@@ -126,6 +126,7 @@ TEST(ZipCommand, FieldsFromTheMainWindowProperties) {
   EXPECT_EQ(r.code_page, 0);
   EXPECT_EQ(Str(r.root_dir), "/tmp/temp");
   EXPECT_EQ(r.copy_from, nullptr);
+  EXPECT_EQ(r.copy_all_but, nullptr);
   ASSERT_EQ(r.spec_count, 1);
   EXPECT_EQ(Str(r.specs[0].spec), "*.*");
   EXPECT_EQ(r.specs[0].recurse, 0xFFFF);
@@ -147,6 +148,7 @@ TEST(ZipCommand, OptionFlagsPasswordAndFolders) {
   p.how_to_delete = htdFinal;
   p.temp_dir = "/var/tmp";
   p.copy_from = "/x/game.jar";
+  p.copy_all_but = {"*.class", "META-INF/*"};
   p.root_dir = "some/where/";
   p.zip_file_name = "a.zip";
   p.add_store_suffixes = {};
@@ -178,6 +180,7 @@ TEST(ZipCommand, OptionFlagsPasswordAndFolders) {
   EXPECT_EQ(r.allow_undo, 0);
   EXPECT_EQ(Str(r.temp_dir), "/var/tmp");
   EXPECT_EQ(Str(r.copy_from), "/x/game.jar");
+  EXPECT_EQ(Str(r.copy_all_but), "*.class:META-INF/*");
   std::filesystem::path root = r.root_dir;
   EXPECT_TRUE(root.is_absolute());
   EXPECT_EQ((std::filesystem::current_path() / "some/where/").lexically_normal(), root);

@@ -100,6 +100,23 @@ class PackCopyTest : public ::testing::Test {
     return result;
   }
 
+  // Unpacks only what `masks` name, and packs the folder with every other
+  // entry of `source` copied as it is.
+  int UnpackOnly(const fs::path& archive, const fs::path& folder, const std::vector<std::string>& masks) {
+    fs::create_directories(folder);
+    zip_.SetZipFileName(archive.string());
+    zip_.SetExtrBaseDir(folder.string() + "/");
+    zip_.FSpecArgs() = masks;
+    return zip_.Extract();
+  }
+  int PackAllBut(const fs::path& archive, const fs::path& root, const fs::path& source,
+                 const std::vector<std::string>& masks) {
+    zip_.SetAddCopyAllBut(masks);
+    int result = Pack(archive, root, source);
+    zip_.SetAddCopyAllBut({});
+    return result;
+  }
+
   TempDir dir_;
   tallwick::testing::RecordingUi ui_;
   TZipArchiver zip_{ui_};
@@ -183,6 +200,112 @@ TEST_F(PackCopyTest, UnchangedEntriesKeepTheirCompressedBytes) {
     fs::path relative = item.path().lexically_relative(folder);
     SCOPED_TRACE(relative.string());
     EXPECT_EQ(ReadFile(check / relative), ReadFile(item.path()));
+  }
+}
+
+const std::vector<std::string> kUnpackedMasks = {"*.class", "META-INF/*"};
+
+// Only the entries the masks name are unpacked; every other entry goes into
+// the new archive from the old one as it is, and an unpacked entry whose
+// file was removed stays out.
+TEST_F(PackCopyTest, EntriesNeverUnpackedAreCopiedAsTheyAre) {
+  const std::string level = Noise(3000, 21), tune = ClassLike(6000, 22), game = ClassLike(8000, 23);
+  RawEntry latin1 = Deflated("\xe9t\xe9.txt", ClassLike(900, 24), 6);
+  latin1.made_by = tallwick::testing::kMadeByDos20;
+  RawEntry folder_entry = StoredEntry("res/", "");
+  folder_entry.external_attributes = (040755u << 16) | 0x10;
+  std::vector<RawEntry> entries = {
+      Deflated("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n", 9),
+      Deflated("META-INF/GAME.SF", "Signature-Version: 1.0\r\n", 9),
+      Deflated("a/Game.class", game, 1),
+      folder_entry,
+      Deflated("res/level.dat", level, 4),
+      StoredEntry("res/tune.mid", tune),
+      Deflated("i.png", Noise(2000, 25), 6),
+      latin1,
+  };
+  fs::path source = dir_ / "game.jar", folder = dir_ / "unpacked", target = dir_ / "new.jar";
+  WriteFile(source, BuildZip(entries));
+  ASSERT_EQ(UnpackOnly(source, folder, kUnpackedMasks), 0) << messages_;
+  EXPECT_EQ(zip_.SuccessCount(), 3);
+  EXPECT_FALSE(fs::exists(folder / "res/level.dat"));
+  WriteFile(folder / "a/Game.class", ClassLike(8100, 26));
+  fs::remove(folder / "META-INF/GAME.SF");
+  ASSERT_EQ(PackAllBut(target, folder, source, kUnpackedMasks), 0) << messages_;
+
+  std::map<std::string, EntryRecord> before = RecordsByName(source), after = RecordsByName(target);
+  for (const std::string& name : {std::string("res/level.dat"), std::string("res/tune.mid"), std::string("i.png"),
+                                  latin1.name, std::string("META-INF/MANIFEST.MF")}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u);
+    const EntryRecord& now = after.at(name);
+    const EntryRecord& was = before.at(name);
+    EXPECT_EQ(now.flags & 0x0008, 0) << "data descriptor";
+    EXPECT_EQ(now.method, was.method);
+    EXPECT_EQ(now.local_crc, was.crc);
+    EXPECT_EQ(now.local_compressed, was.compressed);
+    EXPECT_EQ(now.local_size, was.size);
+    EXPECT_EQ(now.data, was.data);
+  }
+  ASSERT_EQ(after.count("a/Game.class"), 1u);
+  EXPECT_EQ(after.at("a/Game.class").flags & 0x0006, 0x0002) << "level 9";
+  EXPECT_EQ(after.count("res/"), 1u);
+  EXPECT_EQ(after.count("META-INF/GAME.SF"), 0u);
+  EXPECT_EQ(ReadEntryRecords(ReadFile(target)).front().name, "META-INF/");
+
+  // The new archive reads back whole.
+  fs::path check = dir_ / "check";
+  ASSERT_EQ(Unpack(target, check), 0) << messages_;
+  EXPECT_EQ(ReadFile(check / "res/level.dat"), level);
+  EXPECT_EQ(ReadFile(check / "res/tune.mid"), tune);
+  EXPECT_EQ(ReadFile(check / "a/Game.class"), ClassLike(8100, 26));
+}
+
+// An entry copied without a file is checked as it passes: damage, a name no
+// extraction may write and a link fail the whole archive, which is then not
+// written, and the message names the entry.
+TEST_F(PackCopyTest, AnEntryCopiedWithoutItsFileIsCheckedAsItPasses) {
+  const std::string bytes = ClassLike(20000, 27);
+  RawEntry good = Deflated("res/level.dat", bytes, 9);
+  RawEntry wrong_crc = good;
+  wrong_crc.crc = Crc32(bytes) ^ 1;
+  RawEntry invalid = good;
+  invalid.data[0] = 0x07;
+  RawEntry cut = good;
+  cut.data.resize(cut.data.size() - 40);
+  RawEntry long_size = good;
+  long_size.size = static_cast<uint32_t>(bytes.size() + 1);
+  RawEntry stored_wrong_crc = StoredEntry("res/level.dat", bytes);
+  stored_wrong_crc.crc = 12345;
+  RawEntry escape = StoredEntry("../res/level.dat", "x");
+  RawEntry link = StoredEntry("res/level.dat", "/etc/passwd");
+  link.external_attributes = 0120777u << 16;
+  struct Case {
+    const char* name;
+    RawEntry entry;
+  } cases[] = {
+      {"CRC in the headers", wrong_crc},
+      {"data that do not inflate", invalid},
+      {"data cut short", cut},
+      {"a size larger than the data", long_size},
+      {"stored, CRC in the headers", stored_wrong_crc},
+      {"a name that leaves the folder", escape},
+      {"a link", link},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    fs::path source = dir_ / "damaged.jar", folder = dir_ / "files", target = dir_ / "new.jar";
+    fs::remove_all(folder);
+    fs::remove(target);
+    WriteFile(source, BuildZip({StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry}));
+    WriteFile(folder / "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
+    EXPECT_NE(PackAllBut(target, folder, source, kUnpackedMasks), 0);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_NE(messages_.find("res/level.dat"), std::string::npos) << messages_;
+    for (const auto& item : fs::directory_iterator(dir_.path())) {
+      EXPECT_FALSE(item.path().filename().string().starts_with("new.jar")) << item.path();
+    }
   }
 }
 

@@ -95,7 +95,8 @@ std::string ReadWhole(const fs::path& path) {
 
 // The scratch folders of tallwick-cli in this build whose job unpacked an
 // archive holding `marker`. Other tests' jobs share the scratch root, so a
-// test knows its own jobs by an entry only its archives have.
+// test knows its own jobs by an entry only its archives have, below
+// META-INF/ so that the job unpacks it.
 std::set<fs::path> ScratchFoldersHolding(const std::string& marker) {
   std::set<fs::path> folders;
   std::error_code ec;
@@ -123,7 +124,7 @@ int64_t SizeLine(const std::string& descriptor) {
 }
 
 // A suite big enough that a job on it runs for a while: incompressible
-// entries the packing must deflate, plus a real game's classes.
+// entries the packing must copy and check, plus a real game's classes.
 void WriteLargeJar(const fs::path& path, const std::string& marker) {
   std::vector<tallwick::testing::ZipEntry> entries =
       tallwick::testing::ReadZipEntries(tallwick::testing::kCanvasGameJar);
@@ -764,7 +765,7 @@ TEST_F(CliTest, ARunKilledAtEachReplacementStepIsFinishedByTheNextRun) {
     fs::path folder = dir_ / c.point;
     fs::create_directory(folder);
     std::string jar = Copy(tallwick::testing::kCanvasGameJar, c.point + "/game.jar");
-    const std::string marker = "marker/" + dir_.path().filename().string() + "-" + c.point;
+    const std::string marker = "META-INF/marker/" + dir_.path().filename().string() + "-" + c.point;
     AddMarker(jar, marker);
     const std::string original_jar = ReadFile(jar);
     std::string jad = Copy(tallwick::testing::kCanvasGameJad, c.point + "/game.jad");
@@ -799,7 +800,7 @@ TEST_F(CliTest, ARunKilledAtEachReplacementStepIsFinishedByTheNextRun) {
 // ends with the shell's status for the signal.
 TEST_F(CliTest, AStopSignalPutsEverythingBackAndEndsWithItsStatus) {
   fs::path big = dir_ / "big.jar";
-  const std::string marker = "marker/" + dir_.path().filename().string();
+  const std::string marker = "META-INF/marker/" + dir_.path().filename().string();
   WriteLargeJar(big, marker);
   const std::string original = ReadWhole(big);
   for (int signal_number : {SIGINT, SIGTERM}) {
@@ -828,7 +829,7 @@ TEST_F(CliTest, AStopSignalPutsEverythingBackAndEndsWithItsStatus) {
 // beside the jar and its scratch folder, and the next run removes both.
 TEST_F(CliTest, WhatAKilledRunLeavesTheNextRunRemoves) {
   fs::path big = dir_ / "big.jar";
-  const std::string marker = "marker/" + dir_.path().filename().string();
+  const std::string marker = "META-INF/marker/" + dir_.path().filename().string();
   WriteLargeJar(big, marker);
   const std::string original = ReadWhole(big);
   std::string other = Copy(tallwick::testing::kPlainAppJar, "other.jar");

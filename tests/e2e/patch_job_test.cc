@@ -30,6 +30,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/zip_files.h"
+#include "tests/support/zip_writer.h"
 
 namespace tallwick::patch {
 namespace {
@@ -390,6 +391,36 @@ TEST_F(JobTest, AnEntryTheEngineRefusesFailsTheJobBeforePacking) {
   EXPECT_FALSE(fs::exists(dir_ / "escape.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "scratch" / "escape.txt"));
   EXPECT_THAT(Job().Report().failure_reason, HasSubstr("escape.txt"));
+}
+
+// Entries the job never unpacks are copied from the jar with their data
+// checked: a damaged one fails the job before anything is replaced, as a
+// damaged class does, and the job names it.
+TEST_F(JobTest, ADamagedEntryFailsTheJobBeforeAnythingIsReplaced) {
+  struct Case {
+    const char* name;
+    const char* entry;
+  } cases[] = {{"a resource", "res/level.dat"}, {"a class", "z/Broken.class"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<tallwick::testing::RawEntry> entries;
+    for (const ZipEntry& e : ReadZipEntries(tallwick::testing::kCanvasGameJar)) {
+      entries.push_back(tallwick::testing::StoredEntry(e.name, e.bytes));
+    }
+    tallwick::testing::RawEntry damaged = tallwick::testing::StoredEntry(c.entry, "level data");
+    damaged.crc = 12345;
+    entries.push_back(damaged);
+    fs::path jar = dir_ / "damaged.jar";
+    WriteFile(jar, tallwick::testing::BuildZip(entries));
+    const std::string before = ReadFile(jar);
+    EXPECT_FALSE(Patch(jar));
+    EXPECT_EQ(ReadFile(jar), before);
+    EXPECT_THAT(Job().Report().failure_reason, HasSubstr(c.entry));
+    EXPECT_TRUE(ScratchIsEmpty());
+    for (const auto& item : fs::directory_iterator(dir_.path())) {
+      EXPECT_FALSE(item.path().filename().string().starts_with(".damaged.jar")) << item.path();
+    }
+  }
 }
 
 // A file the packing engine leaves out makes a game with a missing file: the
