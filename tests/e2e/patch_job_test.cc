@@ -383,8 +383,12 @@ TEST_F(JobTest, ARaisedErrorPutsEverythingBackFirst) {
 
 TEST_F(JobTest, AnEntryTheEngineRefusesFailsTheJobBeforePacking) {
   fs::path jar = dir_ / "hostile.jar";
+  // A canvas class, so that the job has work to do and reaches the entry.
   ASSERT_TRUE(tallwick::testing::WriteZipEntries(
-      jar.string(), {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}, {"../escape.txt", "x"}, {"a.txt", "a"}}));
+      jar.string(), {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"},
+                     {"Game.class", tallwick::testing::SubclassBytes("Game", "javax/microedition/lcdui/Canvas")},
+                     {"../escape.txt", "x"},
+                     {"a.txt", "a"}}));
   std::string before = ReadFile(jar);
   EXPECT_FALSE(Patch(jar));
   EXPECT_EQ(ReadFile(jar), before);
