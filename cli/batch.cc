@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "archive/zip_archiver.h"
 #include "cli/reporter.h"
@@ -22,7 +23,6 @@
 #include "patch/phones.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
-#include "platform/ini_file.h"
 
 namespace tallwick::cli {
 
@@ -66,26 +66,24 @@ class StopSignals {
   struct sigaction old_term_ {};
 };
 
-// The language texts: --lang, else the settings file's LangFile, else the
-// locale.
-std::optional<config::TLangTexts> ChooseTexts(const CliOptions& o, const fs::path& settings_file,
+// The texts the settings file's LangFile selects or, without that key, the
+// locale (LoadSettingsForRun).
+config::TLangTexts SettingsTexts(const config::TAppSettings& settings) {
+  return config::LoadLangTexts(config::ResolveLangFile(settings.LangFile, platform::ProgramFolder()));
+}
+
+// The texts --lang names; nullopt, with the file in `failed_file`, when that
+// file cannot be read.
+std::optional<config::TLangTexts> OptionTexts(const std::string& lang, const fs::path& english,
                                               std::string& failed_file) {
-  // The shipped English file: beside the program, or in the share folder
-  // of an installed one.
-  fs::path english = config::ShippedEnglishLng(config::LanguageFolders(platform::ProgramFolder()));
-  if (o.lang) {
-    if (*o.lang == "ru") return config::TLangTexts();
-    fs::path file = *o.lang == "en" ? english : fs::path(*o.lang);
-    std::optional<std::string> bytes = platform::TryReadWholeFile(file);
-    if (!bytes) {
-      failed_file = file.string();
-      return std::nullopt;
-    }
-    return config::ParseLangTexts(*bytes);
+  if (lang == "ru") return config::TLangTexts();
+  fs::path file = lang == "en" ? english : fs::path(lang);
+  std::optional<std::string> bytes = platform::TryReadWholeFile(file);
+  if (!bytes) {
+    failed_file = file.string();
+    return std::nullopt;
   }
-  platform::IniDocument ini = platform::ReadIniFile(settings_file);
-  std::string lang_file = config::FirstRunLangFile(ini, config::LocaleFromEnvironment(), english);
-  return config::LoadLangTexts(config::ResolveLangFile(lang_file, platform::ProgramFolder()));
+  return config::ParseLangTexts(*bytes);
 }
 
 // Standard output may be a closed pipe or a full disk: a lost line is a
@@ -112,10 +110,17 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   // Defaults come from the desktop program's settings, so both patch alike.
   fs::path settings_file =
       o.settings_file ? fs::path(*o.settings_file) : config::ProgramSettingsFilePath(kDesktopProgram);
+  // The shipped English file: beside the program, or in the share folder
+  // of an installed one.
+  const fs::path english = config::ShippedEnglishLng(config::LanguageFolders(platform::ProgramFolder()));
+  // Read once: it gives both the language and the defaults.
+  config::TAppSettings settings =
+      config::LoadSettingsForRun(settings_file, config::LocaleFromEnvironment(), english);
   std::string failed_lang;
-  std::optional<config::TLangTexts> chosen = ChooseTexts(o, settings_file, failed_lang);
+  std::optional<config::TLangTexts> chosen =
+      o.lang ? OptionTexts(*o.lang, english, failed_lang) : SettingsTexts(settings);
   // A language file that cannot be read: its error in the locale's language.
-  config::TLangTexts texts = chosen ? *chosen : *ChooseTexts(CliOptions(), settings_file, failed_lang);
+  config::TLangTexts texts = chosen ? std::move(*chosen) : SettingsTexts(settings);
   auto usage_error = [&](const std::string& text) {
     std::fprintf(err, "%s: %s\n%s\n", kProgram, text.c_str(), texts.Get(LangKey::kCliTryHelp).c_str());
     return 2;
@@ -161,7 +166,6 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   if (o.settings_file && !platform::FileExists(settings_file)) {
     return usage_error(Say(texts, LangKey::kCliSettingsNotFound, {settings_file.string()}));
   }
-  config::TAppSettings settings = config::LoadSettings(settings_file);
   if (o.phone) {
     patch::PhoneLookup lookup = patch::FindPhone(*o.phone);
     if (lookup.phone == nullptr && lookup.candidates.empty()) {
