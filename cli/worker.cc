@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "archive/shown_name.h"
 #include "archive/zip_archiver.h"
@@ -250,12 +251,17 @@ class Worker {
     patch::SuiteInspection s = Look(target);
     FileResult r;
     r.status = s.verdict == patch::Verdict::kCannotBePatched ? Status::kFailed : Status::kDone;
+    const std::string verdict = VerdictText(s);
     if (o_.json) {
-      r.out = Dump({{"path", shown_}, {"status", "dry-run"}, {"verdict", VerdictText(s)}});
-    } else if (r.status == Status::kFailed) {
-      r.err = shown_ + ": " + Say(texts_, LangKey::kCliDryRun, {VerdictText(s)}) + "\n";
+      r.out = Dump({{"path", shown_}, {"status", "dry-run"}, {"verdict", verdict}});
+      return r;
+    }
+    // The same line either way; a suite that cannot be patched is a failure.
+    std::string line = shown_ + ": " + Say(texts_, LangKey::kCliDryRun, {verdict}) + "\n";
+    if (r.status == Status::kFailed) {
+      r.err = std::move(line);
     } else {
-      r.out = Chatty(shown_ + ": " + Say(texts_, LangKey::kCliDryRun, {VerdictText(s)}) + "\n");
+      r.out = Chatty(std::move(line));
     }
     return r;
   }
