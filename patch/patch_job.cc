@@ -18,6 +18,7 @@
 #include "patch/inspect.h"
 #include "patch/jad_rules.h"
 #include "patch/suite_files.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
@@ -43,15 +44,6 @@ constexpr const char* kStoppedReason = "stopped";
 // new jar from the old one as it is.
 const std::vector<std::string> kJobEntryMasks = {"*.class", "META-INF/*"};
 
-bool SameAsciiName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry of `folder` whose name equals `name` without regard to ASCII
 // letter case, of the wanted kind; links are never taken.
 std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name, bool want_folder) {
@@ -60,7 +52,7 @@ std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name,
   for (const platform::DirEntry& e : entries) {
     bool is_folder = (e.attr & platform::kAttrDirectory) != 0;
     bool is_file = (e.attr & platform::kAttrArchive) != 0;
-    if (SameAsciiName(e.name, name) && (want_folder ? is_folder : is_file)) return folder / e.name;
+    if (platform::EqualsIgnoreCase(e.name, name) && (want_folder ? is_folder : is_file)) return folder / e.name;
   }
   return std::nullopt;
 }
