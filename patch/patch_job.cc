@@ -393,17 +393,21 @@ class PatchJob::Run {
   // in memory: the user's file is replaced only together with the jar.
   void CleanDescriptors() {
     std::optional<fs::path> manifest = FindManifest();
+    // Read once: the same text may make the descriptor and be filtered.
+    std::optional<std::string> manifest_text;
     if (env_.settings.Jad && !descriptor_text_ && !descriptor_existed_ && manifest) {
-      descriptor_text_ = platform::TryReadWholeFile(*manifest);
-      if (!descriptor_text_) Raise("cannot read " + manifest->string(), errno ? errno : EIO);
+      manifest_text = platform::TryReadWholeFile(*manifest);
+      if (!manifest_text) Raise("cannot read " + manifest->string(), errno ? errno : EIO);
+      descriptor_text_ = manifest_text;
     }
     Progress(70);
     if (env_.settings.FilterAttr) {
       if (descriptor_text_) descriptor_text_ = FilterAttributesText(*descriptor_text_);
       if (manifest) {
         // The scratch copy is packed and then removed: no flush to the disk.
-        std::optional<std::string> text = platform::TryReadWholeFile(*manifest);
-        if (!text || !platform::WriteFileAtomically(*manifest, FilterAttributesText(*text), false)) {
+        if (!manifest_text) manifest_text = platform::TryReadWholeFile(*manifest);
+        if (!manifest_text ||
+            !platform::WriteFileAtomically(*manifest, FilterAttributesText(*manifest_text), false)) {
           Raise("cannot rewrite the manifest " + manifest->string(), errno ? errno : EIO);
         }
       }
