@@ -71,6 +71,30 @@ class ScopedHandler {
   Slot saved_;
 };
 
+// What the engine reports during one call, while the watch lives: the first
+// error and the first file it left out. Warnings are not errors: damage the
+// directory reader worked around, and the note that an unattended extraction
+// cannot ask for passwords.
+class EngineWatch {
+ public:
+  explicit EngineWatch(archive::TZipArchiver& zip)
+      : message_(zip.OnMessage, [this](archive::TCustomZipArchiver&, int code, const std::string& text) {
+          bool warning = code == archive::kMsgUnattendedExtract || code == archive::kMsgZipStructureError ||
+                         code == archive::kMsgGarbageAtEnd;
+          if (code != 0 && !warning && first_error.empty()) first_error = text;
+        }),
+        skip_(zip.OnExtractSkipped, [this](archive::TCustomZipArchiver&, const std::string& name, UnZipSkipTypes, int) {
+          if (skipped.empty()) skipped = name;
+        }) {}
+
+  std::string first_error;
+  std::string skipped;
+
+ private:
+  ScopedHandler<decltype(archive::TZipArchiver::OnMessage)> message_;
+  ScopedHandler<decltype(archive::TZipArchiver::OnExtractSkipped)> skip_;
+};
+
 std::string FolderText(const fs::path& folder) {
   std::string text = folder.string();
   if (text.empty() || text.back() != '/') text += '/';
@@ -451,15 +475,8 @@ class PatchJob::Run {
     Line(LangKey::kMainCreatingJar);
     packed_file_ = work_ / "packed.jar";
     archive::TZipArchiver& zip = env_.zip;
-    std::string first_error;
-    std::string skipped;
-    ScopedHandler message(zip.OnMessage, MessageHandler(first_error));
     // A file the engine leaves out is a game with a missing file.
-    ScopedHandler skip(zip.OnExtractSkipped,
-                       decltype(zip.OnExtractSkipped)([&](archive::TCustomZipArchiver&, const std::string& name,
-                                                          UnZipSkipTypes, int) {
-                         if (skipped.empty()) skipped = name;
-                       }));
+    EngineWatch watch(zip);
     zip.SetZipFileName(packed_file_.string());
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
@@ -473,7 +490,10 @@ class PatchJob::Run {
     zip.Add();
     zip.SetAddCopyFrom("");
     zip.SetAddCopyAllBut({});
-    if (first_error.empty() && !skipped.empty()) first_error = "could not pack " + archive::ShownName(skipped);
+    std::string first_error = watch.first_error;
+    if (first_error.empty() && !watch.skipped.empty()) {
+      first_error = "could not pack " + archive::ShownName(watch.skipped);
+    }
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(packed_file_);
     if (!complete) {
       // Unchanged entries are copied from the jar, so a jar replaced meanwhile
@@ -647,14 +667,7 @@ class PatchJob::Run {
   // only when every one of them was written without an error or a skip.
   bool Unpack(const fs::path& archive, const fs::path& folder, const std::vector<std::string>& masks) {
     archive::TZipArchiver& zip = env_.zip;
-    std::string first_error;
-    std::string skipped;
-    ScopedHandler message(zip.OnMessage, MessageHandler(first_error));
-    ScopedHandler skip(zip.OnExtractSkipped,
-                       decltype(zip.OnExtractSkipped)([&](archive::TCustomZipArchiver&, const std::string& name,
-                                                          UnZipSkipTypes, int) {
-                         if (skipped.empty()) skipped = name;
-                       }));
+    EngineWatch watch(zip);
     zip.SetZipFileName(archive.string());
     zip.SetExtrBaseDir(FolderText(folder));
     zip.FSpecArgs() = masks;
@@ -669,21 +682,10 @@ class PatchJob::Run {
         ++files_wanted;
       }
     }
-    if (!first_error.empty()) return Fail(first_error);
-    if (!skipped.empty()) return Fail("could not unpack " + archive::ShownName(skipped));
+    if (!watch.first_error.empty()) return Fail(watch.first_error);
+    if (!watch.skipped.empty()) return Fail("could not unpack " + archive::ShownName(watch.skipped));
     if (files == 0 || zip.SuccessCount() < files_wanted) return Fail("could not unpack the archive");
     return true;
-  }
-
-  // Messages that carry an error number. Warnings are not errors: damage
-  // the directory reader worked around, and the note that an unattended
-  // extraction cannot ask for passwords.
-  std::function<void(archive::TCustomZipArchiver&, int, const std::string&)> MessageHandler(std::string& first) {
-    return [&first](archive::TCustomZipArchiver&, int code, const std::string& text) {
-      bool warning = code == archive::kMsgUnattendedExtract || code == archive::kMsgZipStructureError ||
-                     code == archive::kMsgGarbageAtEnd;
-      if (code != 0 && !warning && first.empty()) first = text;
-    };
   }
 
   // Reasons may quote entry names; they reach a terminal escaped and cut.
