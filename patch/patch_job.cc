@@ -18,6 +18,7 @@
 #include "patch/inspect.h"
 #include "patch/jad_rules.h"
 #include "patch/suite_files.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/file_replacement.h"
 #include "platform/file_system.h"
@@ -43,15 +44,6 @@ constexpr const char* kStoppedReason = "stopped";
 // new jar from the old one as it is.
 const std::vector<std::string> kJobEntryMasks = {"*.class", "META-INF/*"};
 
-bool SameAsciiName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry of `folder` whose name equals `name` without regard to ASCII
 // letter case, of the wanted kind; links are never taken.
 std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name, bool want_folder) {
@@ -60,7 +52,7 @@ std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name,
   for (const platform::DirEntry& e : entries) {
     bool is_folder = (e.attr & platform::kAttrDirectory) != 0;
     bool is_file = (e.attr & platform::kAttrArchive) != 0;
-    if (SameAsciiName(e.name, name) && (want_folder ? is_folder : is_file)) return folder / e.name;
+    if (platform::EqualsIgnoreCase(e.name, name) && (want_folder ? is_folder : is_file)) return folder / e.name;
   }
   return std::nullopt;
 }
@@ -77,6 +69,30 @@ class ScopedHandler {
  private:
   Slot& slot_;
   Slot saved_;
+};
+
+// What the engine reports during one call, while the watch lives: the first
+// error and the first file it left out. Warnings are not errors: damage the
+// directory reader worked around, and the note that an unattended extraction
+// cannot ask for passwords.
+class EngineWatch {
+ public:
+  explicit EngineWatch(archive::TZipArchiver& zip)
+      : message_(zip.OnMessage, [this](archive::TCustomZipArchiver&, int code, const std::string& text) {
+          bool warning = code == archive::kMsgUnattendedExtract || code == archive::kMsgZipStructureError ||
+                         code == archive::kMsgGarbageAtEnd;
+          if (code != 0 && !warning && first_error.empty()) first_error = text;
+        }),
+        skip_(zip.OnExtractSkipped, [this](archive::TCustomZipArchiver&, const std::string& name, UnZipSkipTypes, int) {
+          if (skipped.empty()) skipped = name;
+        }) {}
+
+  std::string first_error;
+  std::string skipped;
+
+ private:
+  ScopedHandler<decltype(archive::TZipArchiver::OnMessage)> message_;
+  ScopedHandler<decltype(archive::TZipArchiver::OnExtractSkipped)> skip_;
 };
 
 std::string FolderText(const fs::path& folder) {
@@ -401,17 +417,21 @@ class PatchJob::Run {
   // in memory: the user's file is replaced only together with the jar.
   void CleanDescriptors() {
     std::optional<fs::path> manifest = FindManifest();
+    // Read once: the same text may make the descriptor and be filtered.
+    std::optional<std::string> manifest_text;
     if (env_.settings.Jad && !descriptor_text_ && !descriptor_existed_ && manifest) {
-      descriptor_text_ = platform::TryReadWholeFile(*manifest);
-      if (!descriptor_text_) Raise("cannot read " + manifest->string(), errno ? errno : EIO);
+      manifest_text = platform::TryReadWholeFile(*manifest);
+      if (!manifest_text) Raise("cannot read " + manifest->string(), errno ? errno : EIO);
+      descriptor_text_ = manifest_text;
     }
     Progress(70);
     if (env_.settings.FilterAttr) {
       if (descriptor_text_) descriptor_text_ = FilterAttributesText(*descriptor_text_);
       if (manifest) {
         // The scratch copy is packed and then removed: no flush to the disk.
-        std::optional<std::string> text = platform::TryReadWholeFile(*manifest);
-        if (!text || !platform::WriteFileAtomically(*manifest, FilterAttributesText(*text), false)) {
+        if (!manifest_text) manifest_text = platform::TryReadWholeFile(*manifest);
+        if (!manifest_text ||
+            !platform::WriteFileAtomically(*manifest, FilterAttributesText(*manifest_text), false)) {
           Raise("cannot rewrite the manifest " + manifest->string(), errno ? errno : EIO);
         }
       }
@@ -455,15 +475,8 @@ class PatchJob::Run {
     Line(LangKey::kMainCreatingJar);
     packed_file_ = work_ / "packed.jar";
     archive::TZipArchiver& zip = env_.zip;
-    std::string first_error;
-    std::string skipped;
-    ScopedHandler message(zip.OnMessage, MessageHandler(first_error));
     // A file the engine leaves out is a game with a missing file.
-    ScopedHandler skip(zip.OnExtractSkipped,
-                       decltype(zip.OnExtractSkipped)([&](archive::TCustomZipArchiver&, const std::string& name,
-                                                          UnZipSkipTypes, int) {
-                         if (skipped.empty()) skipped = name;
-                       }));
+    EngineWatch watch(zip);
     zip.SetZipFileName(packed_file_.string());
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
@@ -477,7 +490,10 @@ class PatchJob::Run {
     zip.Add();
     zip.SetAddCopyFrom("");
     zip.SetAddCopyAllBut({});
-    if (first_error.empty() && !skipped.empty()) first_error = "could not pack " + archive::ShownName(skipped);
+    std::string first_error = watch.first_error;
+    if (first_error.empty() && !watch.skipped.empty()) {
+      first_error = "could not pack " + archive::ShownName(watch.skipped);
+    }
     bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(packed_file_);
     if (!complete) {
       // Unchanged entries are copied from the jar, so a jar replaced meanwhile
@@ -651,14 +667,7 @@ class PatchJob::Run {
   // only when every one of them was written without an error or a skip.
   bool Unpack(const fs::path& archive, const fs::path& folder, const std::vector<std::string>& masks) {
     archive::TZipArchiver& zip = env_.zip;
-    std::string first_error;
-    std::string skipped;
-    ScopedHandler message(zip.OnMessage, MessageHandler(first_error));
-    ScopedHandler skip(zip.OnExtractSkipped,
-                       decltype(zip.OnExtractSkipped)([&](archive::TCustomZipArchiver&, const std::string& name,
-                                                          UnZipSkipTypes, int) {
-                         if (skipped.empty()) skipped = name;
-                       }));
+    EngineWatch watch(zip);
     zip.SetZipFileName(archive.string());
     zip.SetExtrBaseDir(FolderText(folder));
     zip.FSpecArgs() = masks;
@@ -673,21 +682,10 @@ class PatchJob::Run {
         ++files_wanted;
       }
     }
-    if (!first_error.empty()) return Fail(first_error);
-    if (!skipped.empty()) return Fail("could not unpack " + archive::ShownName(skipped));
+    if (!watch.first_error.empty()) return Fail(watch.first_error);
+    if (!watch.skipped.empty()) return Fail("could not unpack " + archive::ShownName(watch.skipped));
     if (files == 0 || zip.SuccessCount() < files_wanted) return Fail("could not unpack the archive");
     return true;
-  }
-
-  // Messages that carry an error number. Warnings are not errors: damage
-  // the directory reader worked around, and the note that an unattended
-  // extraction cannot ask for passwords.
-  std::function<void(archive::TCustomZipArchiver&, int, const std::string&)> MessageHandler(std::string& first) {
-    return [&first](archive::TCustomZipArchiver&, int code, const std::string& text) {
-      bool warning = code == archive::kMsgUnattendedExtract || code == archive::kMsgZipStructureError ||
-                     code == archive::kMsgGarbageAtEnd;
-      if (code != 0 && !warning && first.empty()) first = text;
-    };
   }
 
   // Reasons may quote entry names; they reach a terminal escaped and cut.

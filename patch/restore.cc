@@ -1,6 +1,5 @@
 #include "patch/restore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "patch/jad_rules.h"
+#include "platform/file_replacement.h"
 #include "platform/file_system.h"
 
 namespace tallwick::patch {
@@ -18,14 +18,6 @@ namespace {
 
 RestoreResult IoFailure(const fs::path& path, int error) {
   return {RestoreProblem::kIo, path, std::strerror(error), {}, {}};
-}
-
-// Makes a rename survive a crash: the folder entry is written out.
-void SyncFolder(const fs::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -64,7 +56,9 @@ RestoreResult RestoreFromBackup(const fs::path& jar, const fs::path& descriptor)
     if (jar_exists) ::unlink(kept.c_str());
     return IoFailure(jar, error);
   }
-  SyncFolder(jar.parent_path());
+  // Makes the rename survive a crash; a folder that cannot be flushed leaves
+  // it to the system's own write-back.
+  platform::SyncFolder(jar.parent_path());
   if (has_descriptor && !UpdateJarSizeAndUrl(descriptor, jar)) {
     result.problem = RestoreProblem::kDescriptor;
     result.path = descriptor;
