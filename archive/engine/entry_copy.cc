@@ -277,9 +277,10 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
         return -1;
       }
       state->packed_read += static_cast<uint64_t>(got);
+      const bool at_end = got == 0 || state->packed_read > state->entry.packed_size;
       if (state->entry.unchecked) {
         std::string damage = CheckPassing(*state, static_cast<const char*>(data), static_cast<size_t>(got));
-        if (damage.empty() && (got == 0 || state->packed_read > state->entry.packed_size)) {
+        if (damage.empty() && at_end) {
           damage = state->packed_read != state->entry.packed_size ? "its length disagrees with its size"
                                                                   : CheckEnd(*state);
         }
@@ -293,15 +294,15 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
         if (got == 0) return 0;
       } else {
         state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
-      }
-      if (!state->entry.unchecked && (got == 0 || state->packed_read > state->entry.packed_size)) {
-        if (state->packed_read != state->entry.packed_size || state->packed_crc != state->entry.packed_crc) {
-          state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) +
-                                                        ": its compressed data changed after they were checked");
-          zip_error_set(&state->error, ZIP_ER_CHANGED, 0);
-          return -1;
+        if (at_end) {
+          if (state->packed_read != state->entry.packed_size || state->packed_crc != state->entry.packed_crc) {
+            state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) +
+                                                          ": its compressed data changed after they were checked");
+            zip_error_set(&state->error, ZIP_ER_CHANGED, 0);
+            return -1;
+          }
+          return 0;
         }
-        return 0;
       }
       // Progress in the entry's own bytes, in proportion to the data copied.
       uint64_t position = state->entry.packed_size == 0
