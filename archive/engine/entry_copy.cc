@@ -53,6 +53,43 @@ uint32_t Crc(uint32_t crc, const char* data, size_t count) {
   return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(count)));
 }
 
+// Reads an entry's compressed bytes a chunk at a time, keeping their count
+// and CRC for the check as they are copied.
+class PackedReader {
+ public:
+  PackedReader(zip_file_t* entry, char* buffer) : entry_(entry), buffer_(buffer) {}
+
+  // The bytes now in the buffer (kChunk at most), 0 at the end, -1 on an error.
+  zip_int64_t Next() {
+    zip_int64_t got = zip_fread(entry_, buffer_, kChunk);
+    if (got > 0) {
+      total_ += static_cast<uint64_t>(got);
+      crc_ = Crc(crc_, buffer_, static_cast<size_t>(got));
+    }
+    return got;
+  }
+
+  uint64_t total() const { return total_; }
+  uint32_t crc() const { return crc_; }
+
+ private:
+  zip_file_t* entry_;
+  char* buffer_;
+  uint64_t total_ = 0;
+  uint32_t crc_ = 0;
+};
+
+// The entry's stat when it can be copied as it is: sizes, CRC and method
+// known, not encrypted, stored or deflated, within the engine's size limit.
+bool CopyableStat(zip_t* source, zip_uint64_t index, zip_stat_t& stat) {
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                   ZIP_STAT_ENCRYPTION_METHOD;
+  return zip_stat_index(source, index, 0, &stat) == 0 && (stat.valid & kNeeded) == kNeeded &&
+         stat.encryption_method == ZIP_EM_NONE &&
+         (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE) &&
+         stat.size <= ENGINE_MAX_ENTRY_BYTES && stat.comp_size <= ENGINE_MAX_ENTRY_BYTES;
+}
+
 // Compares inflated (or stored) output with the file as it comes.
 class Comparer {
  public:
@@ -240,9 +277,10 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
         return -1;
       }
       state->packed_read += static_cast<uint64_t>(got);
+      const bool at_end = got == 0 || state->packed_read > state->entry.packed_size;
       if (state->entry.unchecked) {
         std::string damage = CheckPassing(*state, static_cast<const char*>(data), static_cast<size_t>(got));
-        if (damage.empty() && (got == 0 || state->packed_read > state->entry.packed_size)) {
+        if (damage.empty() && at_end) {
           damage = state->packed_read != state->entry.packed_size ? "its length disagrees with its size"
                                                                   : CheckEnd(*state);
         }
@@ -256,15 +294,15 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
         if (got == 0) return 0;
       } else {
         state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
-      }
-      if (!state->entry.unchecked && (got == 0 || state->packed_read > state->entry.packed_size)) {
-        if (state->packed_read != state->entry.packed_size || state->packed_crc != state->entry.packed_crc) {
-          state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) +
-                                                        ": its compressed data changed after they were checked");
-          zip_error_set(&state->error, ZIP_ER_CHANGED, 0);
-          return -1;
+        if (at_end) {
+          if (state->packed_read != state->entry.packed_size || state->packed_crc != state->entry.packed_crc) {
+            state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) +
+                                                          ": its compressed data changed after they were checked");
+            zip_error_set(&state->error, ZIP_ER_CHANGED, 0);
+            return -1;
+          }
+          return 0;
         }
-        return 0;
       }
       // Progress in the entry's own bytes, in proportion to the data copied.
       uint64_t position = state->entry.packed_size == 0
@@ -333,16 +371,7 @@ MatchResult EntryMatcher::Match(const std::string& name, const std::string& path
   if (found < 0) return Result(EntryMatch::kDiffers);
   zip_uint64_t index = static_cast<zip_uint64_t>(found);
   zip_stat_t stat;
-  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                                   ZIP_STAT_ENCRYPTION_METHOD;
-  if (zip_stat_index(source, index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded ||
-      stat.encryption_method != ZIP_EM_NONE ||
-      (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)) {
-    return Result(EntryMatch::kDiffers);
-  }
-  if (stat.size > ENGINE_MAX_ENTRY_BYTES || stat.comp_size > ENGINE_MAX_ENTRY_BYTES) {
-    return Result(EntryMatch::kDiffers);
-  }
+  if (!CopyableStat(source, index, stat)) return Result(EntryMatch::kDiffers);
   // An empty entry costs nothing to write afresh, whatever form it had.
   if (stat.size == 0) return Result(EntryMatch::kDiffers);
   bool deflated = stat.comp_method == ZIP_CM_DEFLATE;
@@ -369,29 +398,22 @@ MatchResult EntryMatcher::Match(const std::string& name, const std::string& path
     if (rc != Z_OK) return Result(EntryMatch::kDiffers);
     inflater_->ready = true;
   }
-  uint64_t packed_total = 0;
-  uint32_t packed_crc = 0;
+  PackedReader reader(entry.get(), packed);
   if (UntouchedSinceExtraction(file, stat, plain)) {
     // Only the compressed bytes' own CRC is needed, for the check as they
     // are copied; no inflating.
-    for (;;) {
-      zip_int64_t got = zip_fread(entry.get(), packed, kChunk);
-      if (got < 0) return Result(EntryMatch::kDamaged, zip_file_strerror(entry.get()));
-      if (got == 0) break;
-      packed_total += static_cast<uint64_t>(got);
-      packed_crc = Crc(packed_crc, packed, static_cast<size_t>(got));
-    }
-    if (packed_total != stat.comp_size) return Result(EntryMatch::kDamaged, "its length disagrees with its size");
-    return Same(index, stat, packed_crc);
+    zip_int64_t got = reader.Next();
+    while (got > 0) got = reader.Next();
+    if (got < 0) return Result(EntryMatch::kDamaged, zip_file_strerror(entry.get()));
+    if (reader.total() != stat.comp_size) return Result(EntryMatch::kDamaged, "its length disagrees with its size");
+    return Same(index, stat, reader.crc());
   }
   if (lseek(file.fd(), 0, SEEK_SET) != 0) return Result(EntryMatch::kFileError, std::strerror(errno));
   bool stream_end = !deflated;
   for (;;) {
-    zip_int64_t got = zip_fread(entry.get(), packed, kChunk);
+    zip_int64_t got = reader.Next();
     if (got < 0) return Result(EntryMatch::kDamaged, zip_file_strerror(entry.get()));
     if (got == 0) break;
-    packed_total += static_cast<uint64_t>(got);
-    packed_crc = Crc(packed_crc, packed, static_cast<size_t>(got));
     if (!deflated) {
       if (!comparer.Feed(packed, static_cast<size_t>(got))) return differs();
       continue;
@@ -419,24 +441,17 @@ MatchResult EntryMatcher::Match(const std::string& name, const std::string& path
     if (stream_end && z.avail_in > 0) return Result(EntryMatch::kDiffers);
   }
   if (!stream_end) return Result(EntryMatch::kDamaged, "its compressed data end too early");
-  if (packed_total != stat.comp_size || comparer.total() != stat.size) {
+  if (reader.total() != stat.comp_size || comparer.total() != stat.size) {
     return Result(EntryMatch::kDamaged, "its length disagrees with its size");
   }
   if (comparer.crc() != stat.crc) return Result(EntryMatch::kDamaged, "CRC error");
   if (!comparer.AtFileEnd()) return differs();
-  return Same(index, stat, packed_crc);
+  return Same(index, stat, reader.crc());
 }
 
 bool CopyableEntry(zip_t* source, zip_uint64_t index, CopiedEntry& entry) {
   zip_stat_t stat;
-  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                                   ZIP_STAT_ENCRYPTION_METHOD;
-  if (zip_stat_index(source, index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded ||
-      stat.encryption_method != ZIP_EM_NONE ||
-      (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) ||
-      stat.size > ENGINE_MAX_ENTRY_BYTES || stat.comp_size > ENGINE_MAX_ENTRY_BYTES) {
-    return false;
-  }
+  if (!CopyableStat(source, index, stat)) return false;
   entry = CopiedEntry();
   entry.index = index;
   entry.size = stat.size;

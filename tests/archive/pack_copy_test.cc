@@ -117,6 +117,28 @@ class PackCopyTest : public ::testing::Test {
     return result;
   }
 
+  // Starts a damaged-entry case afresh: `damaged.jar` holds a manifest and
+  // `entry`, the `files` folder the manifest alone, no `new.jar`; the
+  // archive's path.
+  fs::path DamagedSource(const RawEntry& entry) {
+    messages_.clear();
+    fs::path source = dir_ / "damaged.jar";
+    fs::remove_all(dir_ / "files");
+    fs::remove(dir_ / "new.jar");
+    WriteFile(source, BuildZip({StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), entry}));
+    WriteFile(dir_ / "files/META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
+    return source;
+  }
+  // The pack into `new.jar` failed: no archive, temporary or not, and a
+  // message naming `name`.
+  void ExpectNothingWritten(const std::string& name) {
+    EXPECT_FALSE(fs::exists(dir_ / "new.jar"));
+    EXPECT_NE(messages_.find(name), std::string::npos) << messages_;
+    for (const auto& item : fs::directory_iterator(dir_.path())) {
+      EXPECT_FALSE(item.path().filename().string().starts_with("new.jar")) << item.path();
+    }
+  }
+
   TempDir dir_;
   tallwick::testing::RecordingUi ui_;
   TZipArchiver zip_{ui_};
@@ -294,18 +316,9 @@ TEST_F(PackCopyTest, AnEntryCopiedWithoutItsFileIsCheckedAsItPasses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    messages_.clear();
-    fs::path source = dir_ / "damaged.jar", folder = dir_ / "files", target = dir_ / "new.jar";
-    fs::remove_all(folder);
-    fs::remove(target);
-    WriteFile(source, BuildZip({StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry}));
-    WriteFile(folder / "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
-    EXPECT_NE(PackAllBut(target, folder, source, kUnpackedMasks), 0);
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_NE(messages_.find("res/level.dat"), std::string::npos) << messages_;
-    for (const auto& item : fs::directory_iterator(dir_.path())) {
-      EXPECT_FALSE(item.path().filename().string().starts_with("new.jar")) << item.path();
-    }
+    fs::path source = DamagedSource(c.entry);
+    EXPECT_NE(PackAllBut(dir_ / "new.jar", dir_ / "files", source, kUnpackedMasks), 0);
+    ExpectNothingWritten("res/level.dat");
   }
 }
 
@@ -333,21 +346,12 @@ TEST_F(PackCopyTest, ADamagedEntryToCopyFailsTheArchive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    messages_.clear();
-    fs::path source = dir_ / "damaged.jar", folder = dir_ / "files", target = dir_ / "new.jar";
-    fs::remove_all(folder);
-    fs::remove(target);
-    WriteFile(source, BuildZip({StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry}));
+    fs::path source = DamagedSource(c.entry);
     // The folder holds the bytes the entry should have held.
-    WriteFile(folder / "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
-    WriteFile(folder / "a/Game.class", bytes);
-    EXPECT_NE(Pack(target, folder, source), 0);
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_NE(messages_.find("a/Game.class"), std::string::npos) << messages_;
+    WriteFile(dir_ / "files/a/Game.class", bytes);
+    EXPECT_NE(Pack(dir_ / "new.jar", dir_ / "files", source), 0);
+    ExpectNothingWritten("a/Game.class");
     EXPECT_NE(messages_.find(source.string()), std::string::npos) << messages_;
-    for (const auto& item : fs::directory_iterator(dir_.path())) {
-      EXPECT_FALSE(item.path().filename().string().starts_with("new.jar")) << item.path();
-    }
   }
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/zip_writer.h"
+
 namespace tallwick::testing {
 
 struct EntryRecord {
@@ -29,41 +31,31 @@ struct EntryRecord {
   uint64_t record_bytes = 0;  // local header, data, descriptor and central header
 };
 
-namespace zip_records_detail {
-inline uint32_t U16(std::string_view in, uint64_t at) {
-  if (at + 2 > in.size()) throw std::out_of_range("zip record past the end");
-  return static_cast<uint8_t>(in[at]) | (static_cast<uint8_t>(in[at + 1]) << 8);
-}
-inline uint32_t U32(std::string_view in, uint64_t at) { return U16(in, at) | (U16(in, at + 2) << 16); }
-}  // namespace zip_records_detail
-
 // Every entry of `zip` in central directory order. Throws on a structure it
 // cannot follow (no end record, a header signature missing).
 inline std::vector<EntryRecord> ReadEntryRecords(std::string_view zip) {
-  using zip_records_detail::U16;
-  using zip_records_detail::U32;
   size_t eocd = zip.rfind(std::string_view("PK\x05\x06", 4));
   if (eocd == std::string_view::npos) throw std::runtime_error("no end record");
-  uint32_t count = U16(zip, eocd + 10);
-  uint64_t at = U32(zip, eocd + 16);
+  uint32_t count = Get16(zip, eocd + 10);
+  uint64_t at = Get32(zip, eocd + 16);
   std::vector<EntryRecord> entries;
   for (uint32_t i = 0; i < count; ++i) {
-    if (U32(zip, at) != 0x02014b50) throw std::runtime_error("bad central header");
+    if (Get32(zip, at) != 0x02014b50) throw std::runtime_error("bad central header");
     EntryRecord e;
-    e.crc = U32(zip, at + 16);
-    e.compressed = U32(zip, at + 20);
-    e.size = U32(zip, at + 24);
-    uint32_t name_length = U16(zip, at + 28);
-    uint32_t central_length = 46 + name_length + U16(zip, at + 30) + U16(zip, at + 32);
-    uint64_t local = U32(zip, at + 42);
-    if (U32(zip, local) != 0x04034b50) throw std::runtime_error("bad local header");
-    e.flags = static_cast<uint16_t>(U16(zip, local + 6));
-    e.method = static_cast<uint16_t>(U16(zip, local + 8));
-    e.local_crc = U32(zip, local + 14);
-    e.local_compressed = U32(zip, local + 18);
-    e.local_size = U32(zip, local + 22);
-    uint32_t local_name = U16(zip, local + 26);
-    uint32_t local_extra = U16(zip, local + 28);
+    e.crc = Get32(zip, at + 16);
+    e.compressed = Get32(zip, at + 20);
+    e.size = Get32(zip, at + 24);
+    uint32_t name_length = Get16(zip, at + 28);
+    uint32_t central_length = 46 + name_length + Get16(zip, at + 30) + Get16(zip, at + 32);
+    uint64_t local = Get32(zip, at + 42);
+    if (Get32(zip, local) != 0x04034b50) throw std::runtime_error("bad local header");
+    e.flags = static_cast<uint16_t>(Get16(zip, local + 6));
+    e.method = static_cast<uint16_t>(Get16(zip, local + 8));
+    e.local_crc = Get32(zip, local + 14);
+    e.local_compressed = Get32(zip, local + 18);
+    e.local_size = Get32(zip, local + 22);
+    uint32_t local_name = Get16(zip, local + 26);
+    uint32_t local_extra = Get16(zip, local + 28);
     e.name = std::string(zip.substr(local + 30, local_name));
     uint64_t data = local + 30 + local_name + local_extra;
     if (data + e.compressed > zip.size()) throw std::runtime_error("data past the end");
@@ -71,7 +63,7 @@ inline std::vector<EntryRecord> ReadEntryRecords(std::string_view zip) {
     uint64_t descriptor = 0;
     if ((e.flags & 0x0008) != 0) {
       uint64_t end = data + e.compressed;
-      descriptor = end + 4 <= zip.size() && U32(zip, end) == 0x08074b50 ? 16 : 12;
+      descriptor = end + 4 <= zip.size() && Get32(zip, end) == 0x08074b50 ? 16 : 12;
     }
     e.record_bytes = 30 + local_name + local_extra + e.compressed + descriptor + central_length;
     entries.push_back(std::move(e));
