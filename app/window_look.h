@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include "controls/paint_helpers.h"
 #include "controls/rgb.h"
 
 namespace tallwick {
@@ -34,7 +35,7 @@ inline constexpr Rgb kHoverTextColor = kWhite;
 inline constexpr Rgb kGaugeFillColor = kGaugeFill;
 inline constexpr Rgb kLinkColor = kLinkText;
 
-inline QColor ToQColor(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+using tallwick::ToQColor;
 
 // Arial and Verdana at a character height of 11 pixels (8 point at 96 dpi).
 inline constexpr int kFontPixelSize = 11;

@@ -31,10 +31,7 @@ class FlatButtonTest : public testing::Test {
  protected:
   void SetUp() override {
     host_.resize(240, 60);
-    QPalette palette = host_.palette();
-    palette.setColor(QPalette::Window, ToQColor(kWindowBackground));
-    host_.setPalette(palette);
-    host_.setAutoFillBackground(true);
+    test::FillBackground(host_, ToQColor(kWindowBackground));
     button_ = new TFlatButton(&host_, QStringLiteral("btnJar"));
     button_->move(10, 10);
     button_->SetOnMouseDown([this](TFlatButton* sender, Qt::MouseButton button,

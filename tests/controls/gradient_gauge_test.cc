@@ -30,10 +30,7 @@ class GradientGaugeTest : public testing::Test {
  protected:
   void SetUp() override {
     host_.resize(440, 60);
-    QPalette palette = host_.palette();
-    palette.setColor(QPalette::Window, ToQColor(kWindowBackground));
-    host_.setPalette(palette);
-    host_.setAutoFillBackground(true);
+    test::FillBackground(host_, ToQColor(kWindowBackground));
     gauge_ = new TGradientGauge(&host_);
     gauge_->move(10, 10);
     gauge_->installEventFilter(&counter_);

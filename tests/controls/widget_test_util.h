@@ -3,11 +3,21 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QRect>
 #include <QWidget>
 #include <string>
 
 namespace tallwick::test {
+
+// Makes `host` paint its own background in `color`, so the shots of the
+// widgets on it have a known backdrop.
+inline void FillBackground(QWidget& host, QColor color) {
+  QPalette palette = host.palette();
+  palette.setColor(QPalette::Window, color);
+  host.setPalette(palette);
+  host.setAutoFillBackground(true);
+}
 
 // What the host window shows where `widget` is: the widget over its
 // parent's background, as the screen would.
