@@ -15,6 +15,16 @@ constexpr size_t kZipPasswordMax = 81;
 
 int32_t Flag(bool value) { return value ? -1 : 0; }
 
+// Masks as one ':'-separated text.
+std::string JoinMasks(const std::vector<std::string>& masks) {
+  std::string joined;
+  for (const std::string& mask : masks) {
+    if (!joined.empty()) joined += ':';
+    joined += mask;
+  }
+  return joined;
+}
+
 // Blanks and control characters go from both ends.
 std::string_view Trim(std::string_view text) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -185,12 +195,8 @@ ZipCommand::ZipCommand(const EngineProperties& p, const EngineCallContext& conte
   }
   if (!p.copy_from.empty()) r.copy_from = Text(p.copy_from);
   if (!p.copy_from.empty() && !p.copy_all_but.empty()) {
-    std::string masks;
-    for (const std::string& mask : p.copy_all_but) {
-      if (!masks.empty()) masks += ':';
-      masks += mask;
-    }
-    r.copy_all_but = Text(masks);
+    r.copy_all_but = Text(JoinMasks(p.copy_all_but));
+    if (!p.copy_checked.empty()) r.copy_checked = Text(JoinMasks(p.copy_checked));
   }
   r.check = ENGINE_CHECK_VALUE;
 }
@@ -226,7 +232,10 @@ UnzCommand::UnzCommand(const EngineProperties& p, const EngineCallContext& conte
   r.spec_count = everything ? 0 : static_cast<int32_t>(specs_.size());
   r.specs = specs_.empty() ? nullptr : specs_.data();
   r.password_requests = std::clamp(p.password_req_count, 0, 15);
-  if (!p.extr_base_dir.empty() && !o.Has(ExtrTest)) r.extract_dir = Text(p.extr_base_dir);
+  r.to_memory = Flag(p.extract_to_memory);
+  if (!p.extr_base_dir.empty() && !o.Has(ExtrTest) && !p.extract_to_memory) {
+    r.extract_dir = Text(p.extr_base_dir);
+  }
   r.check = ENGINE_CHECK_VALUE;
 }
 

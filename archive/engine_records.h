@@ -66,6 +66,10 @@ struct EngineProperties {
   // Masks of the entries of `copy_from` that come only from files; with
   // any, Add copies every other entry of it as it is.
   std::vector<std::string> copy_all_but;
+  // Masks of the entries of `copy_from` the caller has read and checked:
+  // copied without a second check.
+  std::vector<std::string> copy_checked;
+  bool extract_to_memory = false;  // Extract hands entries to the callback
   std::vector<std::string> fspec_args;
   std::vector<std::string> fspec_args_excl;
   bool trace = false;

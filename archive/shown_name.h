@@ -98,7 +98,11 @@ inline std::string ShownText(std::string_view text, size_t limit = kShownTextLim
 
 // An entry name for a message: escaped and cut as above, in single quotes.
 inline std::string ShownName(std::string_view name) {
-  return "'" + ShownText(name, kShownNameLimit) + "'";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "'" + text.
+  std::string quoted = "'";
+  quoted += ShownText(name, kShownNameLimit);
+  quoted += '\'';
+  return quoted;
 }
 
 }  // namespace tallwick::archive

@@ -95,6 +95,12 @@ int TCustomZipArchiver::Extract() {
   return worker_->err_code();
 }
 
+int TCustomZipArchiver::ExtractToMemory(TZipWorker::MemoryEntryHandler handler) {
+  if (!Ready()) return kNotReady;
+  RunOperation(kMsgFatalUnzEngine, [&] { worker_->ExtractToMemory(std::move(handler)); });
+  return worker_->err_code();
+}
+
 int TCustomZipArchiver::Add() {
   if (!Ready()) return kNotReady;
   RunOperation(kMsgFatalZipEngine, [&] { worker_->Add(); });

@@ -87,6 +87,11 @@ class TCustomZipArchiver : public ZipEvents {
   // out. Empty: only the files' entries are written.
   const std::vector<std::string>& AddCopyAllBut() const { return props_.add_copy_all_but; }
   void SetAddCopyAllBut(const std::vector<std::string>& masks) { props_.add_copy_all_but = masks; }
+  // Masks of entries of AddCopyFrom that the caller read whole and checked
+  // from that same file (for example by ExtractToMemory): copied without
+  // being inflated again. Only sound while the file has not changed since.
+  const std::vector<std::string>& AddCopyChecked() const { return props_.add_copy_checked; }
+  void SetAddCopyChecked(const std::vector<std::string>& masks) { props_.add_copy_checked = masks; }
   const std::string& ZipFileName() const { return props_.zip_file_name; }
   // Stores the name and reads the archive's directory. Dropped while an
   // operation of this component runs.
@@ -118,6 +123,9 @@ class TCustomZipArchiver : public ZipEvents {
   // --- Operations ---
   // ErrCode after the operation, or kNotReady.
   int Extract();
+  // Extract into memory: each selected file entry goes to `handler` instead
+  // of a file (see TZipWorker::ExtractToMemory).
+  int ExtractToMemory(TZipWorker::MemoryEntryHandler handler);
   int Add();
   // The library's version, 0 on failure (reported unless quiet), or kNotReady.
   int LoadUnzipEngine(bool quiet);

@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "archive/shown_name.h"
 
@@ -41,7 +42,9 @@ constexpr uint8_t kHostMsDos = 0;
 constexpr uint8_t kHostOs2Hpfs = 6;
 constexpr uint8_t kHostNtfs = 11;
 
-// A regular file read by position.
+// A regular file read by position. The directory is read record by record,
+// a few bytes at a time: small reads are served from a window of the file
+// read at once, so a listing costs a few system calls, not several per entry.
 class FileZipSource : public ZipSource {
  public:
   FileZipSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
@@ -51,6 +54,21 @@ class FileZipSource : public ZipSource {
 
   uint64_t Size() const override { return size_; }
   size_t ReadAt(uint64_t offset, size_t length, char* out) override {
+    if (length > kWindow) return ReadDirect(offset, length, out);
+    if (offset < window_start_ || offset - window_start_ + length > window_.size()) {
+      window_.resize(kWindow);
+      window_.resize(ReadDirect(offset, kWindow, window_.data()));
+      window_start_ = offset;
+    }
+    const size_t available = std::min<uint64_t>(length, window_.size() - (offset - window_start_));
+    std::memcpy(out, window_.data() + (offset - window_start_), available);
+    return available;
+  }
+
+ private:
+  static constexpr size_t kWindow = 64 * 1024;
+
+  size_t ReadDirect(uint64_t offset, size_t length, char* out) {
     size_t done = 0;
     while (done < length) {
       ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
@@ -61,9 +79,10 @@ class FileZipSource : public ZipSource {
     return done;
   }
 
- private:
   int fd_;
   uint64_t size_;
+  std::vector<char> window_;
+  uint64_t window_start_ = 0;
 };
 
 // CP437 to UTF-8 through iconv; one per listing, so readers never share a

@@ -336,6 +336,12 @@ void TZipWorker::Extract() {
   RunExecute(&TZipWorker::ExecuteExtract, kMsgFatalUnzEngine);
 }
 
+void TZipWorker::ExtractToMemory(MemoryEntryHandler handler) {
+  memory_handler_ = std::move(handler);
+  ScopeExit forget([&] { memory_handler_ = nullptr; });
+  Extract();
+}
+
 void TZipWorker::Add() {
   success_count_ = 0;
   RunAdd();
@@ -430,6 +436,8 @@ EngineProperties TZipWorker::RecordProperties() const {
   p.temp_dir = s.temp_dir;
   p.copy_from = s.add_copy_from;
   p.copy_all_but = s.add_copy_all_but;
+  p.copy_checked = s.add_copy_checked;
+  p.extract_to_memory = static_cast<bool>(memory_handler_);
   p.fspec_args = s.fspec_args;
   p.fspec_args_excl = s.fspec_args_excl;
   p.trace = s.trace;
@@ -464,7 +472,7 @@ void TZipWorker::ExecuteExtract() {
   EngineCallContext context = CallContext();
   context.unzip_version = unz_engine_.version();
   UnzCommand command(RecordProperties(), context);
-  if (!s.extr_base_dir.empty() && !s.extr_options.Has(ExtrTest)) {
+  if (!s.extr_base_dir.empty() && !s.extr_options.Has(ExtrTest) && !memory_handler_) {
     RequireFolder(s.extr_base_dir, s.extr_options.Has(ExtrForceDirs), kMsgExtractDirMustExist);
   }
   PrepareExecute();
@@ -565,6 +573,12 @@ void TZipWorker::HandleAction(EngineCallbackRecord& record) {
       if (event.arg1 != 0) err_code_ = SkippedErrCode(event);
       if (events_.OnExtractSkipped) {
         events_.OnExtractSkipped(owner_, CallbackText(event), SkipReason(event), event.arg1);
+      }
+      break;
+    case kEngineActionMemoryEntry:
+      if (memory_handler_ &&
+          !memory_handler_(event.text, std::string_view(static_cast<const char*>(record.extra.extra_data), event.arg2))) {
+        cancel_ = true;
       }
       break;
     case kEngineActionStreamSize:

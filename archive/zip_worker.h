@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/engine/records.h"
@@ -47,6 +48,7 @@ struct ZipSettings {
   std::string temp_dir;
   std::string add_copy_from;
   std::vector<std::string> add_copy_all_but;
+  std::vector<std::string> add_copy_checked;
   bool trace = false;
   bool unattended = false;
   bool use_dir_only_entries = false;
@@ -221,6 +223,11 @@ class TZipWorker : public TZipBase, private ZipDirHost {
   // Reads the archive's directory; returns ErrCode.
   int List();
   void Extract();
+  // Extract, with each selected file entry handed to `handler` (its name as
+  // stored and its bytes, inflated and checked) instead of written to a file.
+  // The handler returns false to stop; the bytes live only during the call.
+  using MemoryEntryHandler = std::function<bool(const std::string& name, std::string_view bytes)>;
+  void ExtractToMemory(MemoryEntryHandler handler);
   void Add();
   // Loads with the explicit-load bit; 0 on failure, reported unless quiet.
   int LoadEngine(TEngineLoader& loader, bool quiet);
@@ -284,6 +291,7 @@ class TZipWorker : public TZipBase, private ZipDirHost {
   bool reentry_ = false;
   bool list_pending_ = false;
   bool destroying_ = false;
+  MemoryEntryHandler memory_handler_;  // set during ExtractToMemory
   TUnzEngine unz_engine_;
   TZipEngine zip_engine_;
   ZipDirReader reader_;

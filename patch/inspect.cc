@@ -163,33 +163,41 @@ std::string Unpack(archive::TZipArchiver& zip, const fs::path& jar, const fs::pa
 
 }  // namespace
 
-std::vector<CanvasClassInfo> SurveyCanvasClasses(const fs::path& folder, bool nokia_added) {
-  struct Facts {
-    std::string base;
-    bool retargetable = false;
-  };
-  std::map<std::string, Facts> classes;
-  for (const fs::path& file : ClassFiles(folder)) {
-    std::optional<std::string> bytes = platform::TryReadWholeFile(file);
-    if (!bytes) throw std::system_error(errno ? errno : EIO, std::generic_category(), "Cannot read " + file.string());
-    std::optional<ClassFile> parsed = ClassFile::Parse(*bytes);
-    if (!parsed) continue;
-    std::string name(parsed->ClassName(parsed->this_class()).value_or(""));
-    // The class pass itself decides what it retargets.
-    classes[name] = {std::string(parsed->ClassName(parsed->super_class()).value_or("")),
-                     RetargetCanvasClassBytes(*bytes).has_value()};
-  }
+void CanvasSurvey::Add(std::string_view bytes) {
+  std::optional<ClassFile> parsed = ClassFile::Parse(bytes);
+  if (!parsed) return;
+  std::string name(parsed->ClassName(parsed->this_class()).value_or(""));
+  // The class pass itself decides what it retargets.
+  classes_[name] = {std::string(parsed->ClassName(parsed->super_class()).value_or("")),
+                    RetargetCanvasClassBytes(bytes).has_value()};
+}
+
+std::vector<CanvasClassInfo> CanvasSurvey::Canvases(bool nokia_added) const {
   std::vector<CanvasClassInfo> canvases;
-  for (const auto& [name, facts] : classes) {
+  for (const auto& [name, facts] : classes_) {
     const std::string& base = facts.base;
     // A base inside the suite is the suite's own; the generated canvas is
     // the one exception, since this tool put it there.
-    bool own_base = classes.count(base) != 0 && !IsGenerated(base);
+    bool own_base = classes_.count(base) != 0 && !IsGenerated(base);
     if (IsGenerated(name) || own_base || !IsCanvasName(base)) continue;
     bool retargeted = facts.retargetable || IsGenerated(base) || (nokia_added && base == kNokiaFullCanvas);
     canvases.push_back({name, base, retargeted, IsGenerated(base)});
   }
   return canvases;
+}
+
+void CanvasSurvey::AddFolder(const fs::path& folder) {
+  for (const fs::path& file : ClassFiles(folder)) {
+    std::optional<std::string> bytes = platform::TryReadWholeFile(file);
+    if (!bytes) throw std::system_error(errno ? errno : EIO, std::generic_category(), "Cannot read " + file.string());
+    Add(*bytes);
+  }
+}
+
+std::vector<CanvasClassInfo> SurveyCanvasClasses(const fs::path& folder, bool nokia_added) {
+  CanvasSurvey survey;
+  survey.AddFolder(folder);
+  return survey.Canvases(nokia_added);
 }
 
 std::string ForeignCanvasBase(const std::vector<CanvasClassInfo>& canvases) {

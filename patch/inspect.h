@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/zip_archiver.h"
@@ -23,6 +25,26 @@ struct CanvasClassInfo {
   std::string base;
   bool retargeted = false;  // the class pass gives it the generated canvas
   bool generated_base = false;  // it has it already: patched before
+};
+
+// Gathers the facts the canvas survey needs, one class file at a time, so a
+// suite's classes can be surveyed wherever they are (files or memory).
+class CanvasSurvey {
+ public:
+  // One class file's bytes; what is not a class file is passed over.
+  void Add(std::string_view bytes);
+  // Every class file below `folder`. Raises std::system_error when one
+  // cannot be read.
+  void AddFolder(const std::filesystem::path& folder);
+  // The canvas classes of what was added, as SurveyCanvasClasses gives them.
+  std::vector<CanvasClassInfo> Canvases(bool nokia_added) const;
+
+ private:
+  struct Facts {
+    std::string base;
+    bool retargetable = false;
+  };
+  std::map<std::string, Facts> classes_;
 };
 
 // The canvas classes among the class files below `folder` (an unpacked

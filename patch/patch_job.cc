@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <stdexcept>
 #include <system_error>
 
@@ -39,10 +40,13 @@ constexpr std::string_view kSignaturePrefixes[] = {"MIDlet-Jar-RSA-SHA1", "MIDle
 // Signature files of a signed jar, below META-INF.
 constexpr const char* kSignatureFileMasks[] = {"*.SF", "*.RSA", "*.DSA", "*.EC"};
 constexpr const char* kStoppedReason = "stopped";
-// The entries the job's steps read or may change: the classes and the
-// manifest folder. Only these are unpacked; every other entry goes into the
-// new jar from the old one as it is.
-const std::vector<std::string> kJobEntryMasks = {"*.class", "META-INF/*"};
+// The entries the job's steps read or may change. The classes are read into
+// memory and only those the class pass changes are written to the scratch
+// folder; the manifest folder is unpacked whole, since its files may be
+// rewritten or removed. Every entry without a file in the scratch folder goes
+// into the new jar from the old one as it is.
+constexpr const char* kClassMask = "*.class";
+constexpr const char* kManifestFolderMask = "META-INF/*";
 
 // The entry of `folder` whose name equals `name` without regard to ASCII
 // letter case, of the wanted kind; links are never taken.
@@ -149,9 +153,12 @@ class PatchJob::Run {
     Progress(15);
     CheckStop();
     // 6. Unpacking. A game with missing files is worse than no patch, so a
-    // partial extraction ends the job before anything is packed.
+    // partial extraction ends the job before anything is packed. The class
+    // pass runs on the classes as they are read (step 8 reports it).
     Line(LangKey::kMainExtractingFiles);
-    if (!Unpack(jar_file_, unpacked_, kJobEntryMasks)) throw JobFailure(job_.report_.failure_reason);
+    if (!ReadClasses() || !Unpack(jar_file_, unpacked_, {kManifestFolderMask}, true)) {
+      throw JobFailure(job_.report_.failure_reason);
+    }
     Progress(25);
     CheckStop();
     if (!AddNokiaPackage()) throw JobFailure(job_.report_.failure_reason);
@@ -315,8 +322,9 @@ class PatchJob::Run {
   bool AddNokiaPackage() {
     bool ok = true;
     if (env_.settings.Nokia) {
-      job_.nokia_names_.clear();
-      job_.Search(unpacked_, "*.class", kSearchNokiaScan);
+      // The classes were scanned as they were read.
+      job_.search_mode_ = kSearchNokiaScan;
+      job_.match_count_ = nokia_users_;
       if (job_.match_count_ > 0) {
         Line(LangKey::kMainWritingNokiaClasses);
         ok = AddNokiaClasses(job_.nokia_names_);
@@ -336,7 +344,7 @@ class PatchJob::Run {
     const fs::path package = work_ / "nokia";
     if (!platform::CreateFolder(package)) throw std::system_error(errno, std::generic_category(), package.string());
     SaveStoredItem(env_.store, kNokiaPackageItemName, archive);
-    const bool unpacked = Unpack(archive, package, {"*"});
+    const bool unpacked = Unpack(archive, package, {"*"}, false);
     platform::DeleteFile(archive);
     if (!unpacked) return false;
 
@@ -357,6 +365,7 @@ class PatchJob::Run {
       if (ec) throw std::system_error(ec, to.parent_path().string());
       // The game's own copy of a package class, if it has one, gives way as
       // it did when the whole package was unpacked over it.
+      retargeted_.erase(name + ".class");
       fs::rename(class_file(name), to, ec);
       if (ec) throw std::system_error(ec, "cannot move " + class_file(name).string() + " to " + to.string());
     }
@@ -369,11 +378,63 @@ class PatchJob::Run {
     return true;
   }
 
-  // 8. The class pass.
+  // 6 and 8. The game's classes are read into memory once: each is scanned
+  // for the Nokia classes it names and retargeted, and only a class that
+  // changed is written to the scratch folder. True when every class was
+  // read whole and checked.
+  bool ReadClasses() {
+    job_.nokia_names_.clear();
+    job_.game_canvas_retargeted_ = false;
+    nokia_users_ = 0;
+    retargeted_.clear();
+    had_game_canvas_ = false;
+    const std::string game_canvas_entry =
+        std::string(kCanvasClassPackageFolder) + "/" + std::string(kGameCanvasClassFileName);
+    std::exception_ptr error;
+    return Unpack(jar_file_, {}, {kClassMask}, false, [&](const std::string& name, std::string_view bytes) {
+      if (env_.stop != nullptr && env_.stop->load() != 0) return false;
+      if (name == game_canvas_entry) had_game_canvas_ = true;
+      try {
+        TakeClass(name, bytes);
+        return true;
+      } catch (...) {
+        // Nothing may unwind through the engine; the error is raised again
+        // once the extraction has ended.
+        error = std::current_exception();
+        return false;
+      }
+    }, &error);
+  }
+
+  void TakeClass(const std::string& name, std::string_view bytes) {
+    if (env_.settings.Nokia) {
+      std::set<std::string> names = ClassNamesWithPrefix(bytes, kNokiaMarker);
+      if (!names.empty()) {
+        ++nokia_users_;
+        job_.nokia_names_.merge(names);
+      }
+    }
+    Retarget kind = Retarget::kNone;
+    std::optional<std::string> changed = RetargetCanvasClassBytes(bytes, &kind);
+    if (!changed) return;
+    const fs::path path = unpacked_ / name;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) throw std::system_error(ec, path.parent_path().string());
+    // The scratch copy is packed and then removed: no flush to the disk.
+    if (!platform::WriteFileAtomically(path, *changed, false)) Raise("cannot write " + path.string(), errno ? errno : EIO);
+    retargeted_.insert(name);
+    if (kind == Retarget::kGameCanvas) job_.game_canvas_retargeted_ = true;
+  }
+
+  // 8. The class pass over what the scratch folder holds besides the classes
+  // retargeted as they were read: the Nokia classes added.
   void RetargetClasses() {
     Line(LangKey::kMainPatchingFiles);
-    job_.game_canvas_retargeted_ = false;
+    const bool game_canvas = job_.game_canvas_retargeted_;
     job_.Search(unpacked_, "*.class", kSearchRetarget);
+    job_.game_canvas_retargeted_ = job_.game_canvas_retargeted_ || game_canvas;
+    job_.match_count_ += static_cast<int>(retargeted_.size());
     job_.report_.classes_retargeted = job_.match_count_;
     Line(env_.texts.Get(LangKey::kMainFilesPatchedCount) + " " + std::to_string(job_.match_count_));
     Progress(60);
@@ -385,8 +446,18 @@ class PatchJob::Run {
   bool NothingToRetarget() {
     if (job_.report_.classes_retargeted > 0) return false;
     // A suite patched before has its canvases on the generated canvas
-    // already: patching it again (at another size) is still wanted.
-    std::vector<CanvasClassInfo> canvases = SurveyCanvasClasses(unpacked_, false);
+    // already: patching it again (at another size) is still wanted. The
+    // survey reads the classes again: a suite seldom takes this path.
+    CanvasSurvey survey;
+    if (!Unpack(jar_file_, {}, {kClassMask}, false, [&](const std::string&, std::string_view bytes) {
+          survey.Add(bytes);
+          return true;
+        })) {
+      throw JobFailure(job_.report_.failure_reason);
+    }
+    // The Nokia classes added are among the suite's classes too.
+    survey.AddFolder(unpacked_);
+    std::vector<CanvasClassInfo> canvases = survey.Canvases(false);
     for (const CanvasClassInfo& c : canvases) {
       if (c.retargeted) return false;
     }
@@ -405,7 +476,7 @@ class PatchJob::Run {
     fs::create_directories(folder, ec);
     if (ec) throw std::system_error(ec, folder.string());
     WriteCanvasClass(env_.store, folder, env_.settings.ResW, env_.settings.ResH);
-    if (job_.game_canvas_retargeted_ || platform::FileExists(folder / kGameCanvasClassFileName)) {
+    if (job_.game_canvas_retargeted_ || had_game_canvas_) {
       WriteGameCanvasClass(folder, env_.settings.ResW, env_.settings.ResH);
       job_.report_.game_canvas_added = true;
     }
@@ -483,13 +554,18 @@ class PatchJob::Run {
     zip.FSpecArgs().push_back("*.*");
     // Files the job left as they were go in as the jar's own entries,
     // compressed bytes and all; only what changed is compressed again. The
-    // entries never unpacked come straight from the jar, their data checked
-    // as they are copied; one unpacked and then deleted stays out.
+    // entries without a file come straight from the jar, their data checked
+    // as they are copied; a manifest-folder file unpacked and then deleted
+    // stays out.
     zip.SetAddCopyFrom(jar_file_.string());
-    zip.SetAddCopyAllBut(kJobEntryMasks);
+    zip.SetAddCopyAllBut({kManifestFolderMask});
+    // The classes were read whole and checked by the class pass; the jar is
+    // checked to be the file they were read from before it is replaced.
+    zip.SetAddCopyChecked({kClassMask});
     zip.Add();
     zip.SetAddCopyFrom("");
     zip.SetAddCopyAllBut({});
+    zip.SetAddCopyChecked({});
     std::string first_error = watch.first_error;
     if (first_error.empty() && !watch.skipped.empty()) {
       first_error = "could not pack " + archive::ShownName(watch.skipped);
@@ -619,8 +695,11 @@ class PatchJob::Run {
    public:
     explicit OldJarLink(const fs::path& jar) : jar_(jar) {
       for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = jar.parent_path() / ("." + jar.filename().string() + ".tallwick-" + std::to_string(::getpid()) +
-                                     "-" + std::to_string(Counter()++) + ".old");
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + name.
+        std::string name = ".";
+        name += jar.filename().string();
+        name += ".tallwick-" + std::to_string(::getpid()) + "-" + std::to_string(Counter()++) + ".old";
+        path_ = jar.parent_path() / name;
         if (::link(jar.c_str(), path_.c_str()) == 0) return;
         if (errno != EEXIST) break;
       }
@@ -663,15 +742,17 @@ class PatchJob::Run {
     bool kept_ = false;
   };
 
-  // Extracts the entries of `archive` that `masks` name into `folder`; true
-  // only when every one of them was written without an error or a skip.
-  bool Unpack(const fs::path& archive, const fs::path& folder, const std::vector<std::string>& masks) {
+  // Extracts the entries of `archive` that `masks` name into `folder`, or
+  // hands each to `to_memory` when one is given; true only when every one of
+  // them was taken without an error or a skip. `optional`: an archive without
+  // such entries is no failure. An error the handler kept in `handler_error`
+  // is raised again here.
+  bool Unpack(const fs::path& archive, const fs::path& folder, const std::vector<std::string>& masks,
+              bool optional, archive::TZipWorker::MemoryEntryHandler to_memory = nullptr,
+              std::exception_ptr* handler_error = nullptr) {
     archive::TZipArchiver& zip = env_.zip;
     EngineWatch watch(zip);
     zip.SetZipFileName(archive.string());
-    zip.SetExtrBaseDir(FolderText(folder));
-    zip.FSpecArgs() = masks;
-    zip.Extract();
     std::vector<TMask> wanted(masks.begin(), masks.end());
     int files = 0;
     int files_wanted = 0;
@@ -682,9 +763,22 @@ class PatchJob::Run {
         ++files_wanted;
       }
     }
+    if (files_wanted > 0 || !optional) {
+      zip.FSpecArgs() = masks;
+      if (to_memory) {
+        zip.ExtractToMemory(std::move(to_memory));
+      } else {
+        zip.SetExtrBaseDir(FolderText(folder));
+        zip.Extract();
+      }
+    }
+    if (handler_error != nullptr && *handler_error) std::rethrow_exception(*handler_error);
+    CheckStop();
     if (!watch.first_error.empty()) return Fail(watch.first_error);
     if (!watch.skipped.empty()) return Fail("could not unpack " + archive::ShownName(watch.skipped));
-    if (files == 0 || zip.SuccessCount() < files_wanted) return Fail("could not unpack the archive");
+    if (files == 0 || (files_wanted > 0 && zip.SuccessCount() < files_wanted)) {
+      return Fail("could not unpack the archive");
+    }
     return true;
   }
 
@@ -740,6 +834,10 @@ class PatchJob::Run {
   fs::path work_;
   fs::path unpacked_;
   fs::path packed_file_;
+  int nokia_users_ = 0;  // game classes that name a Nokia class
+  bool had_game_canvas_ = false;  // an earlier patch gave the suite one
+  // Entry names of the game's classes retargeted as they were read.
+  std::set<std::string> retargeted_;
 };
 
 std::string UnchangedReason(const config::TLangTexts& texts, const PatchReport& report) {

@@ -31,39 +31,24 @@ CalendarTime ToLocalCalendarTime(int64_t seconds, int64_t nanoseconds) {
 
 namespace {
 
-// Creation time: the birth time where the file system keeps one, else the
-// status-change time.
-void BirthTime(int dir_fd, const char* name, const struct stat& st, int64_t& sec, int64_t& nsec) {
-  sec = st.st_ctim.tv_sec;
-  nsec = st.st_ctim.tv_nsec;
-#ifdef STATX_BTIME
-  struct statx sx {};
-  if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-    sec = sx.stx_btime.tv_sec;
-    nsec = sx.stx_btime.tv_nsec;
-  }
-#else
-  (void)dir_fd;
-  (void)name;
-#endif
-}
-
-DirEntry DescribeEntry(int dir_fd, const char* name, const struct stat& st) {
+// One status call per entry: statx gives the birth time too, where the file
+// system keeps one; else the creation time is the status-change time.
+DirEntry DescribeEntry(const char* name, const struct statx& sx) {
   DirEntry e;
   e.name = name;
-  if (S_ISDIR(st.st_mode)) {
+  const mode_t mode = sx.stx_mode;
+  if (S_ISDIR(mode)) {
     e.attr |= kAttrDirectory;
-  } else if (S_ISREG(st.st_mode)) {
+  } else if (S_ISREG(mode)) {
     e.attr |= kAttrArchive;
   }
-  if ((st.st_mode & S_IWUSR) == 0) e.attr |= kAttrReadOnly;
+  if ((mode & S_IWUSR) == 0) e.attr |= kAttrReadOnly;
   if (name[0] == '.') e.attr |= kAttrHidden;
-  e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
-  int64_t bsec = 0, bnsec = 0;
-  BirthTime(dir_fd, name, st, bsec, bnsec);
-  e.creation_time = ToLocalCalendarTime(bsec, bnsec);
-  e.last_access_time = ToLocalCalendarTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-  e.last_write_time = ToLocalCalendarTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  e.size = S_ISDIR(mode) ? 0 : static_cast<int64_t>(sx.stx_size);
+  const struct statx_timestamp& birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+  e.creation_time = ToLocalCalendarTime(birth.tv_sec, birth.tv_nsec);
+  e.last_access_time = ToLocalCalendarTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  e.last_write_time = ToLocalCalendarTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   return e;
 }
 
@@ -86,15 +71,15 @@ bool ListFolder(const fs::path& folder, std::vector<DirEntry>& entries) {
     if ((name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0')) {
       continue;
     }
-    struct stat st {};
-    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct statx sx {};
+    if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
       if (errno == ENOENT) continue;  // vanished meanwhile
       // A folder that can be read but not searched (no x permission): its
       // names are there, what they are is not. Not an empty folder.
       listed = false;
       break;
     }
-    entries.push_back(DescribeEntry(dir_fd, name, st));
+    entries.push_back(DescribeEntry(name, sx));
   }
   closedir(dir);
   return listed;

@@ -19,18 +19,16 @@ bool CallbackChannel::Call(EngineCallbackRecord& record) {
   return !stopped();
 }
 
-bool CallbackChannel::Send(uint32_t action, int32_t arg1, uint32_t arg2, std::string_view text,
-                           uint32_t bytes_written) {
+EngineCallbackRecord CallbackChannel::Record(uint32_t action, int32_t arg1, uint32_t arg2, std::string_view text,
+                                             std::string& owned) const {
   EngineCallbackRecord record{};
   record.caller = caller_;
   record.is_zip_engine = is_zip_engine_ ? 1 : 0;
   record.action_word = EngineActionWord(action, 0, 0);
   record.arg1 = arg1;
   record.arg2 = arg2;
-  record.extra.bytes_written = bytes_written;
   // Texts that do not fit inline (or that start with a zero byte, which
   // would read as the indirect form) go by address.
-  std::string owned;
   if (text.empty()) {
     // Nothing to copy: the record's text stays zero.
   } else if (text.size() < sizeof record.text && text[0] != '\0') {
@@ -40,6 +38,22 @@ bool CallbackChannel::Send(uint32_t action, int32_t arg1, uint32_t arg2, std::st
     const char* address = owned.c_str();
     std::memcpy(record.text + 4, &address, sizeof address);
   }
+  return record;
+}
+
+bool CallbackChannel::Send(uint32_t action, int32_t arg1, uint32_t arg2, std::string_view text,
+                           uint32_t bytes_written) {
+  std::string owned;
+  EngineCallbackRecord record = Record(action, arg1, arg2, text, owned);
+  record.extra.bytes_written = bytes_written;
+  return Call(record);
+}
+
+bool CallbackChannel::MemoryEntry(std::string_view name, const char* data, size_t size) {
+  std::string owned;
+  EngineCallbackRecord record =
+      Record(kEngineActionMemoryEntry, 0, static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)), name, owned);
+  record.extra.extra_data = const_cast<char*>(data);
   return Call(record);
 }
 

@@ -38,6 +38,8 @@ class CallbackChannel {
   bool TotalSize(uint64_t size);
   // Asks for a password; returns it, or an empty text when none was given.
   std::string AskPassword(bool for_adding, uint32_t repeat_count);
+  // Hands an extracted entry's bytes to the component (extraction to memory).
+  bool MemoryEntry(std::string_view name, const char* data, size_t size);
 
   bool stopped() const { return answer_ != ENGINE_CALLBACK_CONTINUE; }
   // The Execute result that matches the stop: handler failure or cancel.
@@ -48,6 +50,9 @@ class CallbackChannel {
 
  private:
   bool Call(EngineCallbackRecord& record);
+  // A record of this engine's; a text too long to go inline is kept in `owned`.
+  EngineCallbackRecord Record(uint32_t action, int32_t arg1, uint32_t arg2, std::string_view text,
+                              std::string& owned) const;
 
   EngineCallback callback_;
   void* caller_;

@@ -293,9 +293,12 @@ zip_int64_t CopyCallback(void* opaque, void* data, zip_uint64_t length, zip_sour
         }
         if (got == 0) return 0;
       } else {
-        state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
+        if (!state->entry.checked_by_caller) {
+          state->packed_crc = Crc(state->packed_crc, static_cast<const char*>(data), static_cast<size_t>(got));
+        }
         if (at_end) {
-          if (state->packed_read != state->entry.packed_size || state->packed_crc != state->entry.packed_crc) {
+          if (state->packed_read != state->entry.packed_size ||
+              (!state->entry.checked_by_caller && state->packed_crc != state->entry.packed_crc)) {
             state->channel->Message(kEngineErrorData, "Cannot copy " + Quoted(state->name) +
                                                           ": its compressed data changed after they were checked");
             zip_error_set(&state->error, ZIP_ER_CHANGED, 0);

@@ -26,6 +26,9 @@ struct CopiedEntry {
   // The data were never read: instead of packed_crc, they are inflated as
   // they are copied and must give `crc` and `size`.
   bool unchecked = false;
+  // The caller read the entry whole from this same file and checked it:
+  // only its length is checked as it is copied.
+  bool checked_by_caller = false;
 };
 
 // The entry `index` of `source` as it is, for copying without a file: its

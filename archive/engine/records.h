@@ -46,7 +46,11 @@ enum EngineAction {
   kEngineActionFileExtra = 14,
   kEngineActionExtraBegin = 15,     /* arg1 = kind, arg2 = size */
   kEngineActionExtraProgress = 16,  /* arg2 = amount */
-  kEngineActionSetExtName = 17
+  kEngineActionSetExtName = 17,
+  /* Extraction to memory: text = entry name, arg2 = size, extra.extra_data =
+   * the entry's bytes, inflated and checked against its CRC and size; they
+   * stay valid until the callback returns. */
+  kEngineActionMemoryEntry = 18
 };
 
 /* Callback answers. */
@@ -194,6 +198,11 @@ typedef struct ZipCommandRecord {
    * file gives its name, its data checked against its CRC as they are
    * copied; 0 when only the files' entries are written. */
   const char* copy_all_but;
+  /* With copy_all_but: masks, separated by ':', of the entries of copy_from
+   * that the caller has read whole and checked against their CRCs and sizes
+   * from that same file; they are copied without being inflated a second
+   * time. 0 when every copied entry is checked as it passes. */
+  const char* copy_checked;
   int32_t check;                  /* 7 */
 } ZipCommandRecord;
 
@@ -224,7 +233,10 @@ typedef struct UnzCommandRecord {
   const char* archive_name;
   UnzFileSpecEntry* specs;
   int32_t reserved76;
-  uint8_t stream_fields[24];      /* memory streams; zero for files */
+  /* Non-zero: each selected file entry is handed to the callback (action 18)
+   * instead of being written; no folder is made or written. */
+  int32_t to_memory;
+  uint8_t stream_fields[20];      /* memory streams; zero for files */
   int32_t password_requests;      /* 0..15 */
   const char* extract_dir;        /* 0 when none or test only */
   int32_t reserved112[8];
@@ -340,7 +352,8 @@ ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, version2) == 196, "zip version 2
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, root_dir) == 200, "zip root dir");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, copy_from) == 204, "zip copy from");
 ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, copy_all_but) == 208, "zip copy all but");
-ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, check) == 212, "zip check");
+ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, copy_checked) == 212, "zip copy checked");
+ENGINE_STATIC_ASSERT(offsetof(ZipCommandRecord, check) == 216, "zip check");
 
 ENGINE_STATIC_ASSERT(sizeof(UnzFileSpecEntry) == 72, "unzip spec size");
 
@@ -360,7 +373,7 @@ ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, overwrite) == 60, "unzip overwri
 ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, spec_count) == 64, "unzip spec count");
 ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, archive_name) == 68, "unzip archive name");
 ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, specs) == 72, "unzip specs");
-ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, stream_fields) == 80, "unzip streams");
+ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, to_memory) == 80, "unzip streams");
 ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, password_requests) == 104, "unzip requests");
 ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, extract_dir) == 108, "unzip extract dir");
 ENGINE_STATIC_ASSERT(offsetof(UnzCommandRecord, check) == 144, "unzip check");

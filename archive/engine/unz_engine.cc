@@ -82,8 +82,12 @@ class Extractor {
   // Opens (creating when missing) the folder chain below the extract folder.
   // Returns an invalid Fd and sets `reason` when a component is a link or file.
   Fd OpenFolders(const std::vector<std::string_view>& parts, size_t count, std::string& reason);
-  // Streams an entry's data to `out` (or nowhere for a test), counting bytes.
-  Outcome CopyData(const Entry& entry, zip_file_t* file, int out, uint64_t size);
+  // Streams an entry's data to `out` (or nowhere for a test), counting bytes;
+  // with `memory`, into it instead.
+  Outcome CopyData(const Entry& entry, zip_file_t* file, int out, uint64_t size,
+                   std::vector<char>* memory = nullptr);
+  // Inflates an entry into memory and hands it to the component whole.
+  Outcome HandOver(const Entry& entry, const zip_stat_t& stat, uint64_t size);
   zip_file_t* OpenEntry(const Entry& entry, const zip_stat_t& stat, Outcome& outcome);
   Outcome Skip(const Entry& entry, int32_t error, EngineSkipReason reason,
                const std::string& message);
@@ -101,6 +105,7 @@ class Extractor {
   uint64_t inflated_total_ = 0;
   unsigned temp_counter_ = 0;
   std::vector<char> buffer_;
+  std::vector<char> memory_;  // the entry handed over, reused
 };
 
 bool Extractor::Selected(std::string_view name) const {
@@ -151,7 +156,7 @@ int32_t Extractor::Run() {
   if (!archive_) return OpenFailure(error);
 
   bool test_only = record_.test_only != 0;
-  if (!test_only) {
+  if (!test_only && record_.to_memory == 0) {
     const char* folder = record_.extract_dir != nullptr && record_.extract_dir[0] != '\0'
                              ? record_.extract_dir
                              : ".";
@@ -286,8 +291,9 @@ zip_file_t* Extractor::OpenEntry(const Entry& entry, const zip_stat_t& stat, Out
 }
 
 Extractor::Outcome Extractor::CopyData(const Entry& entry, zip_file_t* file, int out,
-                                       uint64_t size) {
+                                       uint64_t size, std::vector<char>* memory) {
   if (!channel_.NewFile(entry.name, size)) return Outcome::kStop;
+  if (memory != nullptr) memory->clear();
   uint64_t entry_bytes = 0;
   for (;;) {
     zip_int64_t got = zip_fread(file, buffer_.data(), buffer_.size());
@@ -310,6 +316,7 @@ Extractor::Outcome Extractor::CopyData(const Entry& entry, zip_file_t* file, int
                ": the archive inflates to more than 1 GiB, which no application archive needs");
       return Outcome::kStop;
     }
+    if (memory != nullptr) memory->insert(memory->end(), buffer_.data(), buffer_.data() + got);
     if (out >= 0) {
       const char* data = buffer_.data();
       size_t left = static_cast<size_t>(got);
@@ -328,6 +335,22 @@ Extractor::Outcome Extractor::CopyData(const Entry& entry, zip_file_t* file, int
       return Outcome::kStop;
     }
   }
+  return Outcome::kWritten;
+}
+
+Extractor::Outcome Extractor::HandOver(const Entry& entry, const zip_stat_t& stat, uint64_t size) {
+  Outcome outcome = Outcome::kSkipped;
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(OpenEntry(entry, stat, outcome));
+  if (!file) return outcome;
+  outcome = CopyData(entry, file.get(), -1, size, &memory_);
+  if (outcome != Outcome::kWritten) return outcome;
+  // The reader checked the CRC at the end of the data; the size is checked
+  // here, so the component only ever sees an entry as the archive holds it.
+  if ((stat.valid & ZIP_STAT_SIZE) && memory_.size() != size) {
+    return Skip(entry, kEngineErrorData, kEngineSkipFormatWrong,
+                "Skipped " + Quoted(entry.name) + ": its data disagree with its size");
+  }
+  if (!channel_.MemoryEntry(entry.name, memory_.data(), memory_.size())) return Outcome::kStop;
   return Outcome::kWritten;
 }
 
@@ -387,6 +410,7 @@ Extractor::Outcome Extractor::ExtractEntry(const Entry& entry) {
     if (!file) return outcome;
     return CopyData(entry, file.get(), -1, size);
   }
+  if (record_.to_memory != 0) return HandOver(entry, stat, size);
 
   std::string leaf(parts.back());
   Fd folder = keep_folders ? OpenFolders(parts, parts.size() - 1, reason)
@@ -414,10 +438,14 @@ Extractor::Outcome Extractor::ExtractEntry(const Entry& entry) {
   std::unique_ptr<zip_file_t, ZipFileCloser> file(OpenEntry(entry, stat, outcome));
   if (!file) return outcome;
 
-  // Write under a temporary name and rename, so an existing file (or a link
-  // planted in its place) is replaced rather than written through.
+  // A new name is written directly: O_EXCL refuses a file or link planted
+  // there meanwhile. An existing file (or a link in its place) is replaced
+  // through a temporary name and a rename rather than written through.
   std::string temp_name;
   Fd out;
+  if (!exists) {
+    out.reset(openat(folder.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  }
   for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
     temp_name = ".tw-unz-" + std::to_string(getpid()) + "-" +
                 std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF) + "-" +
@@ -439,13 +467,14 @@ Extractor::Outcome Extractor::ExtractEntry(const Entry& entry) {
     outcome = Skip(entry, kEngineErrorWrite, kEngineSkipGeneralError,
                    "Skipped " + Quoted(entry.name) + ": cannot write: " + std::strerror(errno));
   }
-  if (outcome == Outcome::kWritten &&
+  if (outcome == Outcome::kWritten && !temp_name.empty() &&
       renameat(folder.get(), temp_name.c_str(), folder.get(), leaf.c_str()) != 0) {
     outcome = Skip(entry, kEngineErrorWrite, kEngineSkipGeneralError,
                    "Skipped " + Quoted(entry.name) + ": cannot rename into place: " +
                        std::strerror(errno));
   }
-  if (outcome != Outcome::kWritten) unlinkat(folder.get(), temp_name.c_str(), 0);
+  // What this call created goes again when it was not written whole.
+  if (outcome != Outcome::kWritten) unlinkat(folder.get(), temp_name.empty() ? leaf.c_str() : temp_name.c_str(), 0);
   return outcome;
 }
 

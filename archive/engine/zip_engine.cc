@@ -463,15 +463,26 @@ bool Packer::MatchCopySource() {
   return true;
 }
 
-bool Packer::TakeOtherEntries() {
-  if (!copy_source_ || record_.copy_all_but == nullptr || record_.copy_all_but[0] == '\0') return true;
+// The masks of a ':'-separated list; none for a null or empty one.
+std::vector<std::string> SplitMasks(const char* text) {
   std::vector<std::string> masks;
-  std::string_view list = record_.copy_all_but;
+  if (text == nullptr) return masks;
+  std::string_view list = text;
   for (size_t start = 0; start <= list.size();) {
     size_t end = std::min(list.find(':', start), list.size());
     if (end > start) masks.emplace_back(list.substr(start, end - start));
     start = end + 1;
   }
+  return masks;
+}
+
+bool Packer::TakeOtherEntries() {
+  if (!copy_source_ || record_.copy_all_but == nullptr || record_.copy_all_but[0] == '\0') return true;
+  const std::vector<std::string> masks = SplitMasks(record_.copy_all_but);
+  const std::vector<std::string> checked = SplitMasks(record_.copy_checked);
+  auto matches = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& m) { return WildcardMatch(m, name); });
+  };
   zip_int64_t count = zip_get_num_entries(copy_source_.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -483,9 +494,7 @@ bool Packer::TakeOtherEntries() {
     }
     std::string name = raw;
     if (found_.count(name) != 0 || Excluded(name)) continue;
-    if (std::any_of(masks.begin(), masks.end(), [&](const std::string& m) { return WildcardMatch(m, name); })) {
-      continue;
-    }
+    if (matches(masks, name)) continue;
     // What extraction would refuse is refused here too: a copied entry must
     // not carry into the new archive a name or a kind of file that no
     // extraction may write.
@@ -518,6 +527,10 @@ bool Packer::TakeOtherEntries() {
       if (name.back() != '/') name += '/';
       if (found_.count(name) != 0) continue;
     } else if (CopyableEntry(copy_source_.get(), index, item.copied)) {
+      if (matches(checked, name)) {
+        item.copied.unchecked = false;
+        item.copied.checked_by_caller = true;
+      }
       item.kind = Item::Kind::kCopied;
       item.mode = type == S_IFREG ? static_cast<mode_t>(attributes >> 16) & 0777 : 0644;
       item.size = item.copied.size;

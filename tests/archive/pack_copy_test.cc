@@ -355,6 +355,109 @@ TEST_F(PackCopyTest, ADamagedEntryToCopyFailsTheArchive) {
   }
 }
 
+// Extraction to memory hands over each selected entry whole, inflated and
+// checked; a damaged or unsafe entry is skipped with its name and never
+// handed over, and nothing is written anywhere.
+TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
+  const std::string game = ClassLike(9000, 41), other = ClassLike(300, 42);
+  RawEntry good = Deflated("a/Game.class", game, 9);
+  RawEntry wrong_crc = good;
+  wrong_crc.crc = Crc32(game) ^ 1;
+  RawEntry cut = good;
+  cut.data.resize(cut.data.size() - 40);
+  RawEntry long_size = good;
+  long_size.size = static_cast<uint32_t>(game.size() + 1);
+  RawEntry short_size = good;
+  short_size.size = static_cast<uint32_t>(game.size() - 1);
+  RawEntry escape = StoredEntry("../a/Game.class", game);
+  struct Case {
+    const char* name;
+    RawEntry entry;
+    bool handed_over;
+  } cases[] = {
+      {"sound", good, true},
+      {"CRC in the headers", wrong_crc, false},
+      {"data cut short", cut, false},
+      {"a size larger than the data", long_size, false},
+      {"a size smaller than the data", short_size, false},
+      {"a name that leaves the folder", escape, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    fs::path source = dir_ / "memory.jar";
+    WriteFile(source, BuildZip({StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry,
+                                StoredEntry("b/Other.class", other), StoredEntry("res/level.dat", "level")}));
+    std::vector<std::string> skipped;
+    zip_.OnExtractSkipped = [&](TCustomZipArchiver&, const std::string& name, UnZipSkipTypes, int) {
+      skipped.push_back(name);
+    };
+    std::map<std::string, std::string> got;
+    zip_.SetZipFileName(source.string());
+    zip_.SetExtrBaseDir((dir_ / "never").string() + "/");
+    zip_.FSpecArgs() = {"*.class"};
+    zip_.ExtractToMemory([&](const std::string& name, std::string_view bytes) {
+      got[name] = std::string(bytes);
+      return true;
+    });
+    zip_.OnExtractSkipped = nullptr;
+    EXPECT_EQ(got.count(c.entry.name), c.handed_over ? 1u : 0u);
+    if (c.handed_over) {
+      EXPECT_EQ(got[c.entry.name], game);
+      EXPECT_TRUE(skipped.empty()) << messages_;
+    } else {
+      EXPECT_EQ(skipped.size(), 1u) << messages_;
+    }
+    // The other class is handed over either way; the other entries are not selected.
+    EXPECT_EQ(got["b/Other.class"], other);
+    EXPECT_EQ(got.size(), c.handed_over ? 2u : 1u);
+    EXPECT_EQ(zip_.SuccessCount(), static_cast<int>(got.size()));
+    EXPECT_FALSE(fs::exists(dir_ / "never"));
+    EXPECT_FALSE(fs::exists(dir_ / "a"));
+  }
+}
+
+// A handler that says stop ends the extraction at once.
+TEST_F(PackCopyTest, ExtractionToMemoryStopsWhenTheHandlerSaysSo) {
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 5; ++i) entries.push_back(StoredEntry("c" + std::to_string(i) + ".class", ClassLike(100, i)));
+  fs::path source = dir_ / "five.jar";
+  WriteFile(source, BuildZip(entries));
+  int calls = 0;
+  zip_.SetZipFileName(source.string());
+  zip_.FSpecArgs() = {"*.class"};
+  zip_.ExtractToMemory([&](const std::string&, std::string_view) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
+  EXPECT_LT(zip_.SuccessCount(), 5);
+}
+
+// Entries the caller read and checked from the same file are copied without
+// a second check, byte for byte; the others are still checked as they pass.
+TEST_F(PackCopyTest, EntriesTheCallerCheckedAreCopiedAsTheyAre) {
+  const std::string game = ClassLike(9000, 51), level = ClassLike(4000, 52);
+  RawEntry damaged_level = Deflated("res/level.dat", level, 9);
+  damaged_level.crc = Crc32(level) ^ 1;
+  fs::path source = dir_ / "checked.jar";
+  WriteFile(source, BuildZip({Deflated("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n", 9),
+                              Deflated("a/Game.class", game, 1), Deflated("res/level.dat", level, 4)}));
+  WriteFile(dir_ / "files/META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
+  zip_.SetAddCopyChecked({"*.class"});
+  ASSERT_EQ(PackAllBut(dir_ / "new.jar", dir_ / "files", source, {"META-INF/*"}), 0) << messages_;
+  std::map<std::string, EntryRecord> before = RecordsByName(source), after = RecordsByName(dir_ / "new.jar");
+  for (const char* name : {"a/Game.class", "res/level.dat"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u);
+    EXPECT_EQ(after.at(name).data, before.at(name).data);
+    EXPECT_EQ(after.at(name).local_crc, before.at(name).crc);
+  }
+  // An entry outside the checked masks is still inflated and checked.
+  fs::path damaged = DamagedSource(damaged_level);
+  WriteFile(dir_ / "files/META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n");
+  EXPECT_NE(PackAllBut(dir_ / "new.jar", dir_ / "files", damaged, {"META-INF/*"}), 0);
+  ExpectNothingWritten("res/level.dat");
+  zip_.SetAddCopyChecked({});
+}
+
 // The source archive changes between the check and the copy: the bytes
 // that pass are checked again, and the archive is not written.
 TEST_F(PackCopyTest, ASourceThatChangesWhileCopyingFailsTheArchive) {
