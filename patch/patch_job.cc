@@ -156,9 +156,7 @@ class PatchJob::Run {
     // partial extraction ends the job before anything is packed. The class
     // pass runs on the classes as they are read (step 8 reports it).
     Line(LangKey::kMainExtractingFiles);
-    if (!ReadClasses() || !Unpack(jar_file_, unpacked_, {kManifestFolderMask}, true)) {
-      throw JobFailure(job_.report_.failure_reason);
-    }
+    if (!ReadClasses()) throw JobFailure(job_.report_.failure_reason);
     Progress(25);
     CheckStop();
     if (!AddNokiaPackage()) throw JobFailure(job_.report_.failure_reason);
@@ -380,8 +378,8 @@ class PatchJob::Run {
 
   // 6 and 8. The game's classes are read into memory once: each is scanned
   // for the Nokia classes it names and retargeted, and only a class that
-  // changed is written to the scratch folder. True when every class was
-  // read whole and checked.
+  // changed is written to the scratch folder. The manifest folder's files
+  // are all written there. True when every entry was read whole and checked.
   bool ReadClasses() {
     job_.nokia_names_.clear();
     job_.game_canvas_retargeted_ = false;
@@ -390,12 +388,15 @@ class PatchJob::Run {
     had_game_canvas_ = false;
     const std::string game_canvas_entry =
         std::string(kCanvasClassPackageFolder) + "/" + std::string(kGameCanvasClassFileName);
+    const TMask class_mask(kClassMask), manifest_folder_mask(kManifestFolderMask);
     std::exception_ptr error;
-    return Unpack(jar_file_, {}, {kClassMask}, false, [&](const std::string& name, std::string_view bytes) {
+    return Unpack(jar_file_, {}, {kClassMask, kManifestFolderMask}, false, [&](const std::string& name,
+                                                                             std::string_view bytes) {
       if (env_.stop != nullptr && env_.stop->load() != 0) return false;
       if (name == game_canvas_entry) had_game_canvas_ = true;
       try {
-        TakeClass(name, bytes);
+        const bool written = class_mask.Matches(name) && TakeClass(name, bytes);
+        if (!written && manifest_folder_mask.Matches(name)) WriteEntry(name, bytes);
         return true;
       } catch (...) {
         // Nothing may unwind through the engine; the error is raised again
@@ -406,7 +407,8 @@ class PatchJob::Run {
     }, &error);
   }
 
-  void TakeClass(const std::string& name, std::string_view bytes) {
+  // True when the class changed and was written.
+  bool TakeClass(const std::string& name, std::string_view bytes) {
     if (env_.settings.Nokia) {
       std::set<std::string> names = ClassNamesWithPrefix(bytes, kNokiaMarker);
       if (!names.empty()) {
@@ -416,15 +418,21 @@ class PatchJob::Run {
     }
     Retarget kind = Retarget::kNone;
     std::optional<std::string> changed = RetargetCanvasClassBytes(bytes, &kind);
-    if (!changed) return;
+    if (!changed) return false;
+    WriteEntry(name, *changed);
+    retargeted_.insert(name);
+    if (kind == Retarget::kGameCanvas) job_.game_canvas_retargeted_ = true;
+    return true;
+  }
+
+  // An entry's bytes as a file below the scratch folder. The engine handed
+  // over only names it would extract: none leaves the folder.
+  void WriteEntry(const std::string& name, std::string_view bytes) {
     const fs::path path = unpacked_ / name;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) throw std::system_error(ec, path.parent_path().string());
-    // The scratch copy is packed and then removed: no flush to the disk.
-    if (!platform::WriteFileAtomically(path, *changed, false)) Raise("cannot write " + path.string(), errno ? errno : EIO);
-    retargeted_.insert(name);
-    if (kind == Retarget::kGameCanvas) job_.game_canvas_retargeted_ = true;
+    if (ec) throw std::system_error(ec, "cannot create " + path.parent_path().string());
+    if (!platform::WriteScratchFile(path, bytes)) Raise("cannot write " + path.string(), errno ? errno : EIO);
   }
 
   // 8. The class pass over what the scratch folder holds besides the classes

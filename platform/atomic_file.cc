@@ -58,6 +58,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool WriteScratchFile(const fs::path& path, std::string_view bytes) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0 || !WriteAll(fd.get(), bytes)) return false;
+  return fd.Close();
+}
+
 std::optional<std::string> TryReadWholeFile(const fs::path& path) {
   // Non-blocking, so that a named pipe at `path` is refused instead of waited on.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

@@ -21,6 +21,12 @@ std::optional<std::string> TryReadWholeFile(const std::filesystem::path& path);
 // that is removed after use goes without.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool synced = true);
 
+// Writes a scratch file: creates `path` (or empties the file there) and writes
+// `bytes`, never through a link and with no flush to the disk. For files of
+// a folder of the program's own that are removed after use; false on any
+// failure (errno tells which).
+bool WriteScratchFile(const std::filesystem::path& path, std::string_view bytes);
+
 // Writes all of `bytes` to `fd`, going on after interruptions; false on a
 // write error (errno tells which).
 bool WriteAll(int fd, std::string_view bytes);

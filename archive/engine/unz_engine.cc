@@ -389,7 +389,8 @@ Extractor::Outcome Extractor::ExtractEntry(const Entry& entry) {
   bool test_only = record_.test_only != 0;
   bool keep_folders = record_.dir_names != 0;
   if (is_folder) {
-    if (test_only || !keep_folders) return Outcome::kSkipped;
+    // Extraction to memory makes no folders: only files are handed over.
+    if (test_only || !keep_folders || record_.to_memory != 0) return Outcome::kSkipped;
     Fd folder = OpenFolders(parts, parts.size(), reason);
     if (!folder.valid()) {
       return Skip(entry, kEngineErrorUnsafeName, kEngineSkipGeneralError,

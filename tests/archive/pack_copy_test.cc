@@ -355,9 +355,9 @@ TEST_F(PackCopyTest, ADamagedEntryToCopyFailsTheArchive) {
   }
 }
 
-// Extraction to memory hands over each selected entry whole, inflated and
-// checked; a damaged or unsafe entry is skipped with its name and never
-// handed over, and nothing is written anywhere.
+// Extraction to memory hands over each selected file entry whole, inflated
+// and checked; a damaged or unsafe entry is skipped with its name and never
+// handed over, folder entries are passed over, and nothing is written.
 TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
   const std::string game = ClassLike(9000, 41), other = ClassLike(300, 42);
   RawEntry good = Deflated("a/Game.class", game, 9);
@@ -386,7 +386,7 @@ TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
     SCOPED_TRACE(c.name);
     messages_.clear();
     fs::path source = dir_ / "memory.jar";
-    WriteFile(source, BuildZip({StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry,
+    WriteFile(source, BuildZip({StoredEntry("META-INF/", ""), StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry,
                                 StoredEntry("b/Other.class", other), StoredEntry("res/level.dat", "level")}));
     std::vector<std::string> skipped;
     zip_.OnExtractSkipped = [&](TCustomZipArchiver&, const std::string& name, UnZipSkipTypes, int) {
@@ -395,7 +395,7 @@ TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
     std::map<std::string, std::string> got;
     zip_.SetZipFileName(source.string());
     zip_.SetExtrBaseDir((dir_ / "never").string() + "/");
-    zip_.FSpecArgs() = {"*.class"};
+    zip_.FSpecArgs() = {"*.class", "META-INF/*"};
     zip_.ExtractToMemory([&](const std::string& name, std::string_view bytes) {
       got[name] = std::string(bytes);
       return true;
@@ -408,9 +408,10 @@ TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
     } else {
       EXPECT_EQ(skipped.size(), 1u) << messages_;
     }
-    // The other class is handed over either way; the other entries are not selected.
+    // The other files are handed over either way; what is not selected is not.
     EXPECT_EQ(got["b/Other.class"], other);
-    EXPECT_EQ(got.size(), c.handed_over ? 2u : 1u);
+    EXPECT_EQ(got["META-INF/MANIFEST.MF"], "Manifest-Version: 1.0\r\n");
+    EXPECT_EQ(got.size(), c.handed_over ? 3u : 2u);
     EXPECT_EQ(zip_.SuccessCount(), static_cast<int>(got.size()));
     EXPECT_FALSE(fs::exists(dir_ / "never"));
     EXPECT_FALSE(fs::exists(dir_ / "a"));
