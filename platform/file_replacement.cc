@@ -165,7 +165,15 @@ void PendingFile::Write(std::string_view bytes) {
 void PendingFile::CopyFrom(const fs::path& source, const StopCheck& stop) {
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) RaiseErrno(errno, "cannot read " + source.string());
-  std::string buffer(kCopyBlock, '\0');
+  auto fail = [&](const std::string& what) {
+    int error = errno;
+    ::close(in);
+    RaiseErrno(error, what);
+  };
+  // The kernel copies between the files itself where it can; a file system
+  // pair it cannot copy between gets the plain read and write.
+  bool in_kernel = true;
+  std::string buffer;
   std::string kind = path_.extension().string().substr(1);
   bool first_block = true;
   for (;;) {
@@ -173,19 +181,26 @@ void PendingFile::CopyFrom(const fs::path& source, const StopCheck& stop) {
       ::close(in);
       throw CopyStopped();
     }
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(in);
-      RaiseErrno(error, "cannot read " + source.string());
+    ssize_t n = 0;
+    if (in_kernel) {
+      n = ::copy_file_range(in, nullptr, fd_, nullptr, kCopyBlock, 0);
+      if (n < 0 && first_block &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        in_kernel = false;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail("cannot copy " + source.string() + " to " + path_.string());
+    } else {
+      if (buffer.empty()) buffer.assign(kCopyBlock, '\0');
+      n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail("cannot read " + source.string());
+      if (n > 0 && !WriteAll(fd_, std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+        fail("cannot write " + path_.string());
+      }
     }
     if (n == 0) break;
-    if (!WriteAll(fd_, std::string_view(buffer.data(), static_cast<size_t>(n)))) {
-      int error = errno;
-      ::close(in);
-      RaiseErrno(error, "cannot write " + path_.string());
-    }
     if (first_block) StopPoint(kind + "-copy");
     first_block = false;
   }
