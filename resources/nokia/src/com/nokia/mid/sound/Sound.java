@@ -3,7 +3,6 @@ package com.nokia.mid.sound;
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import javax.microedition.media.Manager;
-import javax.microedition.media.MediaException;
 import javax.microedition.media.Player;
 import javax.microedition.media.PlayerListener;
 import javax.microedition.media.control.ToneControl;
@@ -87,8 +86,8 @@ public class Sound implements PlayerListener {
     // The MIDI note nearest to freq (note 69 is 440 Hz): note frequencies in
     // microhertz from note 0 (8.175799 Hz) up, a semitone being a factor of
     // 1.05946309, until freq lies below the middle of a note and the next.
-    int n = 0;
-    for (long f = 8175799; n < 127; n++) {
+    int n = (freq - 1) >> 31;  // -1, ToneControl.SILENCE, for 0 Hz; else from note 0
+    for (long f = 8175799; n >= 0 && n < 127; n++) {
       long next = (f * 105946309 + 50000000) / 100000000;
       if (freq * 2000000L <= f + next) {
         break;
@@ -97,8 +96,7 @@ public class Sound implements PlayerListener {
     }
     ByteArrayOutputStream out = sequenceStart();
     // Beeps are meant to be short; a longer one is cut rather than built in memory.
-    note(out, freq == 0 ? ToneControl.SILENCE : n,
-        Math.max(((int) Math.min(duration, 10000) * 64516 + 120000) / 240000, 1));
+    note(out, n, Math.max(((int) Math.min(duration, 10000) * 64516 + 120000) / 240000, 1));
     toneSequence = out.toByteArray();
     setState(SOUND_STOPPED);
     createPlayer();
@@ -114,14 +112,14 @@ public class Sound implements PlayerListener {
       throw new IllegalArgumentException();
     }
     stop();
-    startPlayer(loop == 0 ? -1 : loop, true);
+    startPlayer(loop == 0 ? -1 : loop);
   }
 
   public synchronized void stop() {
     if (state == SOUND_PLAYING) {
       try {
         player.stop();
-      } catch (MediaException e) {
+      } catch (Exception e) {
         // The player could not stop; the sound is reported stopped all the same,
         // since the caller asked for silence and the API has no error to give.
       }
@@ -131,7 +129,7 @@ public class Sound implements PlayerListener {
 
   /** Continues a stopped sound; tones start again from the beginning. */
   public synchronized void resume() {
-    startPlayer(0, toneSequence != null);
+    startPlayer(0);
   }
 
   /** Releases the player and the data; a released sound stays silent until the next init. */
@@ -179,8 +177,8 @@ public class Sound implements PlayerListener {
   /** Tones always; WAV when the device lists a WAV content type. */
   public static int[] getSupportedFormats() {
     String[] types = Manager.getSupportedContentTypes(null);
-    for (int i = 0; types != null && i < types.length; i++) {
-      if (types[i].endsWith("/x-wav") || types[i].endsWith("/wav")) {
+    for (int i = 0; i < types.length; i++) {
+      if (types[i].endsWith("wav")) {  // audio/x-wav, audio/wav
         return new int[] {FORMAT_TONE, FORMAT_WAV};
       }
     }
@@ -220,10 +218,10 @@ public class Sound implements PlayerListener {
   }
 
   /**
-   * Starts a loaded sound; loopCount 0 keeps the current count. Failures
-   * leave it stopped.
+   * Starts a loaded sound from the start, or with loopCount 0 (resume) from
+   * where a clip stopped with the count it had. Failures leave it stopped.
    */
-  private void startPlayer(int loopCount, boolean fromStart) {
+  private void startPlayer(int loopCount) {
     if (state != SOUND_STOPPED) {
       return;
     }
@@ -238,10 +236,10 @@ public class Sound implements PlayerListener {
     }
     playing = this;
     try {
-      if (fromStart) {
+      if (loopCount != 0 || toneSequence != null) {
         try {
           player.setMediaTime(0);
-        } catch (MediaException e) {
+        } catch (Exception e) {
           // Some players cannot seek; they then carry on from where they are.
         }
       }
@@ -284,18 +282,19 @@ public class Sound implements PlayerListener {
 
   // ---- Tone sequences -----------------------------------------------------------
 
+  /** A tone sequence: the header, then the events written after it. */
   private static ByteArrayOutputStream sequenceStart() {
     ByteArrayOutputStream out = new ByteArrayOutputStream();
-    out.write(ToneControl.VERSION);
-    out.write(1);
-    out.write(ToneControl.TEMPO);
-    out.write(127);
-    out.write(ToneControl.RESOLUTION);
-    out.write(127);
+    note(out, ToneControl.VERSION, 1);
+    note(out, ToneControl.TEMPO, 127);
+    note(out, ToneControl.RESOLUTION, 127);
     return out;
   }
 
-  /** Writes a note of any length as consecutive events of at most 127 units. */
+  /**
+   * Writes a note of any length as consecutive events of at most 127 units;
+   * also any other event with a value 1..127.
+   */
   private static void note(ByteArrayOutputStream out, int note, int units) {
     for (; units > 0; units -= 127) {
       out.write(note);
@@ -311,10 +310,7 @@ public class Sound implements PlayerListener {
    */
   private byte[] ringingTone() {
     bit = 0;
-    // Ringing-tone programming and Unicode markers may come before the sound
-    // command; each ends on a byte boundary. A Unicode title character takes
-    // 8 more bits.
-    int unicode = 0;
+    int unicode = 0;  // 8 more bits a title character takes in Unicode
     for (int parts = bits(8); ; parts--) {
       if (parts == 0) {
         throw new IllegalArgumentException();
@@ -367,8 +363,15 @@ public class Sound implements PlayerListener {
             int divisor = BPM.charAt(settings[4]) * (1 << length) * "\1\2\4\3".charAt(specifier);
             int units =
                 Math.max((2 * 64516 * "\1\3\7\2".charAt(specifier) + divisor) / (2 * divisor), 1);
-            int sounding = settings[3] == 2 && value != 0 ? Math.max(units / 2, 1) : units;
-            note(out, value == 0 ? ToneControl.SILENCE : 59 + 12 * settings[2] + value, sounding);
+            int note = ToneControl.SILENCE;
+            int sounding = units;
+            if (value != 0) {
+              note = 59 + 12 * settings[2] + value;
+              if (settings[3] == 2) {  // staccato
+                sounding = Math.max(units / 2, 1);
+              }
+            }
+            note(out, note, sounding);
             note(out, ToneControl.SILENCE, units - sounding);
           } else if (instruction > 1 && instruction < 6) {
             // Scale (2 bits), style (2 bits), tempo index (5 bits), volume (4 bits).
