@@ -94,7 +94,10 @@ public class Sound implements PlayerListener {
       }
       f = next;
     }
-    ByteArrayOutputStream out = sequenceStart();
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    note(out, ToneControl.VERSION, 1);
+    note(out, ToneControl.TEMPO, 127);
+    note(out, ToneControl.RESOLUTION, 127);
     // Beeps are meant to be short; a longer one is cut rather than built in memory.
     note(out, n, Math.max(((int) Math.min(duration, 10000) * 64516 + 120000) / 240000, 1));
     toneSequence = out.toByteArray();
@@ -112,7 +115,7 @@ public class Sound implements PlayerListener {
       throw new IllegalArgumentException();
     }
     stop();
-    startPlayer(loop == 0 ? -1 : loop);
+    start(loop == 0 ? -1 : loop);
   }
 
   public synchronized void stop() {
@@ -129,7 +132,7 @@ public class Sound implements PlayerListener {
 
   /** Continues a stopped sound; tones start again from the beginning. */
   public synchronized void resume() {
-    startPlayer(0);
+    start(0);
   }
 
   /** Releases the player and the data; a released sound stays silent until the next init. */
@@ -152,14 +155,14 @@ public class Sound implements PlayerListener {
   /** Gain 0..255, kept within range, becomes volume 0..100. */
   public synchronized void setGain(int gain) {
     this.gain = Math.max(0, Math.min(255, gain));
-    volume();
+    setLevel();
   }
 
   public synchronized int getGain() {
     if (gain >= 0) {
       return gain;
     }
-    int level = volume();
+    int level = setLevel();
     return level < 0 ? -1 : (level * 255 + 50) / 100;
   }
 
@@ -221,7 +224,7 @@ public class Sound implements PlayerListener {
    * Starts a loaded sound from the start, or with loopCount 0 (resume) from
    * where a clip stopped with the count it had. Failures leave it stopped.
    */
-  private void startPlayer(int loopCount) {
+  private void start(int loopCount) {
     if (state != SOUND_STOPPED) {
       return;
     }
@@ -246,7 +249,7 @@ public class Sound implements PlayerListener {
       if (loopCount != 0) {
         player.setLoopCount(loopCount);
       }
-      volume();
+      setLevel();
       player.start();
       setState(SOUND_PLAYING);
     } catch (Exception e) {
@@ -258,7 +261,7 @@ public class Sound implements PlayerListener {
    * Sets the player's volume from the gain, when a gain was set, and returns
    * the volume 0..100; -1 without a player or a volume control.
    */
-  private int volume() {
+  private int setLevel() {
     if (player != null) {
       VolumeControl volume = (VolumeControl) player.getControl("VolumeControl");
       if (volume != null) {
@@ -281,15 +284,6 @@ public class Sound implements PlayerListener {
   }
 
   // ---- Tone sequences -----------------------------------------------------------
-
-  /** A tone sequence: the header, then the events written after it. */
-  private static ByteArrayOutputStream sequenceStart() {
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    note(out, ToneControl.VERSION, 1);
-    note(out, ToneControl.TEMPO, 127);
-    note(out, ToneControl.RESOLUTION, 127);
-    return out;
-  }
 
   /**
    * Writes a note of any length as consecutive events of at most 127 units;
@@ -333,7 +327,10 @@ public class Sound implements PlayerListener {
     } else if (songType != 2) {
       throw new IllegalArgumentException();
     }
-    ByteArrayOutputStream song = sequenceStart();
+    ByteArrayOutputStream song = new ByteArrayOutputStream();
+    note(song, ToneControl.VERSION, 1);
+    note(song, ToneControl.TEMPO, 127);
+    note(song, ToneControl.RESOLUTION, 127);
     byte[][] patterns = new byte[4][];
     // Settings by the instruction that sets them: 2 scale, 3 style, 4 tempo index.
     int[] settings = {0, 0, 1, 0, 8, 0};
