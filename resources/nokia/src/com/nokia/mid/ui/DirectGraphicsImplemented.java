@@ -130,16 +130,16 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       for (int i = 0; i < nPoints; i++) {
         int j = (i + 1) % nPoints;
         long x0 = xPoints[xOffset + i];
-        long y0 = yPoints[yOffset + i];
-        long x1 = xPoints[xOffset + j];
-        long y1 = yPoints[yOffset + j];
-        // Work in doubled coordinates: the row's centre line is 2 * row + 1.
-        long centre = 2L * row + 1;
-        if ((2 * y0 < centre) == (2 * y1 < centre)) {
-          continue;
+        // Work in doubled coordinates: the row's centre line is 2 * row + 1;
+        // the ends of the edge lie dy0 and dy1 below it.
+        long dy0 = 2L * yPoints[yOffset + i] - (2L * row + 1);
+        long dy1 = 2L * yPoints[yOffset + j] - (2L * row + 1);
+        if ((dy0 ^ dy1) >= 0) {
+          continue;  // both ends on the same side: no crossing
         }
-        long num = 2 * x0 * (y1 - y0) + (centre - 2 * y0) * (x1 - x0);
-        long den = 2 * (y1 - y0);
+        // The crossing lies at num / den.
+        long num = x0 * (dy1 - dy0) - dy0 * (xPoints[xOffset + j] - x0);
+        long den = dy1 - dy0;
         if (den < 0) {
           num = -num;
           den = -den;
@@ -153,10 +153,9 @@ public class DirectGraphicsImplemented implements DirectGraphics {
         }
         crossings[k] = first;
       }
+      // Spans between pairs of crossings; an empty span draws nothing.
       for (int i = 0; i + 1 < count; i += 2) {
-        if (crossings[i + 1] > crossings[i]) {
-          g.fillRect(crossings[i], row, crossings[i + 1] - crossings[i], 1);
-        }
+        g.fillRect(crossings[i], row, crossings[i + 1] - crossings[i], 1);
       }
     }
     g.setColor(saved);
@@ -223,7 +222,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
   private void read(Object pixels, byte[] mask, int offset, int scanlength, int x, int y,
       int width, int height, int format) {
     int bits = check(pixels, mask, offset, scanlength, width, height, format);
-    if (x < 0 || y < 0) {
+    if ((x | y) < 0) {  // either negative
       throw new IllegalArgumentException();
     }
     if (!targetSearched) {
@@ -240,13 +239,17 @@ public class DirectGraphicsImplemented implements DirectGraphics {
     target.getRGB(argb, 0, width, x + g.getTranslateX(), y + g.getTranslateY(), width, height);
     int key = DirectUtils.transparentKey(target);
     for (int i = 0; i < argb.length; i++) {
-      int p = argb[i];
       // Transparent pixels read as 0, with a clear mask.
-      p = (p & 0xFFFFFF) == key ? 0 : p | 0xFF000000;
+      int value = 0;
+      int opaque = 0;
+      if ((argb[i] & 0xFFFFFF) != key) {
+        value = fromArgb(argb[i] | 0xFF000000, format);
+        opaque = -1;
+      }
       long at = position(offset, scanlength, i % width, i / width, bits, format);
-      put(pixels, at, bits, p == 0 ? 0 : fromArgb(p, format));
+      put(pixels, at, bits, value);
       if (mask != null) {
-        put(mask, at, bits, p == 0 ? 0 : -1);
+        put(mask, at, bits, opaque);
       }
     }
   }
@@ -270,7 +273,10 @@ public class DirectGraphicsImplemented implements DirectGraphics {
         value = v;
         colour = toArgb(v, format);
       }
-      argb[i] = mask == null || get(mask, at, bits) != 0 ? colour : colour & 0xFFFFFF;
+      argb[i] = colour;
+      if (mask != null && get(mask, at, bits) == 0) {
+        argb[i] &= 0xFFFFFF;
+      }
     }
     g.drawRegion(Image.createRGBImage(argb, width, height, transparency), 0, 0, width, height,
         transform, x, y, Graphics.TOP | Graphics.LEFT);
@@ -299,7 +305,7 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       bits = format == TYPE_BYTE_1_GRAY_VERTICAL ? 1 : format == TYPE_BYTE_332_RGB ? 8 : format;
       key = bits;
     }
-    if (formats.indexOf(key) < 0 || width < 0 || height < 0
+    if (formats.indexOf(key) < 0 || (width | height) < 0
         || format == TYPE_BYTE_1_GRAY_VERTICAL && scanlength <= 0) {
       throw new IllegalArgumentException();
     }
