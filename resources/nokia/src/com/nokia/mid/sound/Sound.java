@@ -33,9 +33,6 @@ public class Sound implements PlayerListener {
    * constant would be one more field in the class file the phone loads.
    */
 
-  /** Ringing-tone tempi by index, in beats per minute, one char each: a table in the constant pool. */
-  private static final String BPM = "\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384";
-
   private static Sound playing;
 
   private byte[] data;
@@ -357,7 +354,10 @@ public class Sound implements PlayerListener {
             }
             // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3:
             // numerators "\1\3\7\2", denominators "\1\2\4\3".
-            int divisor = BPM.charAt(settings[4]) * (1 << length) * "\1\2\4\3".charAt(specifier);
+            // Ringing-tone tempi by index, in beats per minute, one char each.
+            int bpm = "\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384"
+                .charAt(settings[4]);
+            int divisor = bpm * (1 << length) * "\1\2\4\3".charAt(specifier);
             int units =
                 Math.max((2 * 64516 * "\1\3\7\2".charAt(specifier) + divisor) / (2 * divisor), 1);
             int note = ToneControl.SILENCE;

@@ -13,17 +13,6 @@ import javax.microedition.lcdui.Image;
  * IllegalArgumentException.
  */
 public class DirectGraphicsImplemented implements DirectGraphics {
-  private static final int FLIPS = FLIP_HORIZONTAL | FLIP_VERTICAL;
-
-  /**
-   * MIDP drawRegion transform per [rotation / 90][flip H + 2 * flip V], one
-   * digit each (a string costs the class file less than an array); rotation
-   * counter-clockwise first, then the flips:
-   * no rotation: none, mirror, mirror+rot180, rot180; then 90, 180 and 270
-   * degrees counter-clockwise.
-   */
-  private static final String TRANSFORMS = "0213" + "6745" + "3120" + "5476";
-
   private final Graphics g;
   private int alpha = 0xFF;
   private int argbColorSet = -1;
@@ -420,14 +409,19 @@ public class DirectGraphicsImplemented implements DirectGraphics {
     return value;
   }
 
-  /** The drawRegion transform of a manipulation. */
+  /**
+   * The MIDP drawRegion transform of a manipulation, from a table of one
+   * digit per [rotation / 90][flip H + 2 * flip V] (rotation counter-clockwise
+   * first, then the flips): no rotation: none, mirror, mirror+rot180, rot180;
+   * then 90, 180 and 270 degrees. Flip H is bit 13 of the manipulation, flip V
+   * bit 14.
+   */
   private static int transform(int manipulation) {
-    int rotation = manipulation & ~FLIPS;
-    if (rotation != 0 && rotation != ROTATE_90 && rotation != ROTATE_180
-        && rotation != ROTATE_270) {
+    int rotation = manipulation & ~(FLIP_HORIZONTAL | FLIP_VERTICAL);
+    if (rotation % 90 != 0 || rotation / 90 >>> 2 != 0) {  // only 0, 90, 180 and 270
       throw new IllegalArgumentException();
     }
-    return TRANSFORMS.charAt(rotation / 90 * 4 + ((manipulation & FLIP_HORIZONTAL) != 0 ? 1 : 0)
-        + ((manipulation & FLIP_VERTICAL) != 0 ? 2 : 0)) - '0';
+    return "0213674531205476".charAt(rotation / 90 * 4 + (manipulation >> 13 & 3)) - '0';
   }
+
 }
