@@ -13,16 +13,15 @@ import javax.microedition.lcdui.Image;
  * when pixels are read back.
  *
  * CLDC 1.0 has no weak references, so the table holds the images themselves:
- * it keeps the most recent IMAGES of them, so that images a game drops are
+ * it keeps the most recent 32 of them, so that images a game drops are
  * kept alive only until newer ones take their places.
  */
 public abstract class DirectUtils {
   /** Stands for a transparent pixel; a colour games rarely draw on purpose. */
   private static final int[] KEY_CANDIDATES = {0xFF00FF, 0x00FF01, 0x010203, 0xFE01FE};
 
-  private static final int IMAGES = 32;
-  private static final Image[] images = new Image[IMAGES];
-  private static final int[] keys = new int[IMAGES];  // RGB key, or -1 when opaque
+  private static final Image[] images = new Image[32];
+  private static final int[] keys = new int[32];  // RGB key, or -1 when opaque
   private static int next;  // the slot the next image takes
 
   private static Graphics lastGraphics;
@@ -84,18 +83,19 @@ public abstract class DirectUtils {
     return image;
   }
 
+  /** The first key candidate that no opaque pixel has; the last one when all are taken. */
   private static int unusedKey(int[] argb) {
-    for (int k = 0; k < KEY_CANDIDATES.length; k++) {
-      boolean used = false;
-      for (int i = 0; i < argb.length && !used; i++) {
-        used = (argb[i] >>> 24) != 0 && (argb[i] & 0xFFFFFF) == KEY_CANDIDATES[k];
-      }
-      if (!used) {
-        return KEY_CANDIDATES[k];
+    int k = 0;
+    for (int i = 0; i < argb.length; i++) {
+      if ((argb[i] >>> 24) != 0 && (argb[i] & 0xFFFFFF) == KEY_CANDIDATES[k]
+          && k < KEY_CANDIDATES.length - 1) {
+        k++;
+        i = -1;  // the next candidate: look at every pixel again
       }
     }
-    return KEY_CANDIDATES[0];
+    return KEY_CANDIDATES[k];
   }
+
 
   /**
    * Remembers an image; keyPixel is the index of a pixel that holds the
@@ -112,12 +112,12 @@ public abstract class DirectUtils {
     }
     images[next] = image;
     keys[next] = key;
-    next = (next + 1) % IMAGES;
+    next = (next + 1) % images.length;
   }
 
   /** The RGB transparency key of an image made here, or -1 when it is opaque or unknown. */
   static synchronized int transparentKey(Image image) {
-    for (int i = 0; i < IMAGES && image != null; i++) {
+    for (int i = 0; i < images.length && image != null; i++) {
       if (images[i] == image) {
         return keys[i];
       }
@@ -137,9 +137,9 @@ public abstract class DirectUtils {
     if (images[0] == null) {
       return null;
     }
-    int[] before = new int[IMAGES];
+    int[] before = new int[images.length];
     int[] one = new int[1];
-    for (int i = 0; i < IMAGES && images[i] != null; i++) {
+    for (int i = 0; i < images.length && images[i] != null; i++) {
       images[i].getRGB(one, 0, 1, 0, 0, 1, 1);
       before[i] = one[0];
     }
@@ -156,7 +156,7 @@ public abstract class DirectUtils {
     for (int probe = 0; probe <= 0xFFFFFF && found == null; probe += 0xFFFFFF) {
       g.setColor(probe);
       g.fillRect(x, y, 1, 1);
-      for (int i = 0; i < IMAGES && images[i] != null && found == null; i++) {
+      for (int i = 0; i < images.length && images[i] != null && found == null; i++) {
         images[i].getRGB(one, 0, 1, 0, 0, 1, 1);
         if (one[0] != before[i]) {
           found = images[i];
