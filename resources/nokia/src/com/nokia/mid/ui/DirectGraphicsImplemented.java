@@ -299,7 +299,8 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       throw new IllegalArgumentException();
     }
     if (width > 0 && height > 0) {
-      // The area fits when its first and last pixels do: try reading them.
+      // The area fits when no pixel lies before the array's start and its
+      // last pixel exists: reading that pixel fails otherwise.
       long low = Long.MAX_VALUE;
       long high = -1;
       for (int corner = 0; corner < 4; corner++) {
