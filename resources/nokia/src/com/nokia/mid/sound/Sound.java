@@ -352,11 +352,13 @@ public class Sound implements PlayerListener {
             if (value > 12 || length > 5) {
               throw new IllegalArgumentException();
             }
+            // Ringing-tone tempi by index, in beats per minute, one char each.
+            int bpm = ("\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038"
+                + "\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c"
+                + "\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163"
+                + "\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384").charAt(settings[4]);
             // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3:
             // numerators "\1\3\7\2", denominators "\1\2\4\3".
-            // Ringing-tone tempi by index, in beats per minute, one char each.
-            int bpm = "\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384"
-                .charAt(settings[4]);
             int divisor = bpm * (1 << length) * "\1\2\4\3".charAt(specifier);
             int units =
                 Math.max((2 * 64516 * "\1\3\7\2".charAt(specifier) + divisor) / (2 * divisor), 1);
@@ -387,6 +389,7 @@ public class Sound implements PlayerListener {
       if (patterns[id] == null) {
         throw new IllegalArgumentException();
       }
+      // Played 1 + loop times; loop 15, endless, plays once.
       for (int times = (header >> 8 & 15) % 15; times >= 0; times--) {
         song.write(patterns[id], 0, patterns[id].length);
       }

@@ -185,8 +185,8 @@ public class DirectGraphicsImplemented implements DirectGraphics {
   /** A clear bit of the transparency mask makes the pixel transparent. */
   public void drawPixels(byte[] pixels, byte[] transparencyMask, int offset, int scanlength,
       int x, int y, int width, int height, int manipulation, int format) {
-    draw(pixels, transparencyMask, transparencyMask != null, offset, scanlength, x, y, width, height,
-        manipulation, format);
+    draw(pixels, transparencyMask, transparencyMask != null, offset, scanlength, x, y, width,
+        height, manipulation, format);
   }
 
   public void getPixels(int[] pixels, int offset, int scanlength, int x, int y, int width,
