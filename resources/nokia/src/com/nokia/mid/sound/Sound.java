@@ -56,10 +56,8 @@ public class Sound implements PlayerListener {
   /** Loads a clip; a ringing tone must parse, other data is recognised by its header. */
   public synchronized void init(byte[] data, int type) {
     release();
-    int head = 0;
-    for (int i = 0; i < 4 && i < data.length; i++) {
-      head = head << 8 | data[i] & 0xFF;
-    }
+    int head = data.length < 4 ? 0
+        : data[0] << 24 | (data[1] & 0xFF) << 16 | (data[2] & 0xFF) << 8 | data[3] & 0xFF;
     this.data = data;
     if (head == 0x52494646) {  // "RIFF"
       contentType = "audio/x-wav";
@@ -136,7 +134,8 @@ public class Sound implements PlayerListener {
   public synchronized void release() {
     stop();
     if (player != null) {
-      player.removePlayerListener(this);
+      // The closed player's last event finds the sound stopped, or the player
+      // no longer its own: it changes nothing.
       player.close();
       player = null;
     }
