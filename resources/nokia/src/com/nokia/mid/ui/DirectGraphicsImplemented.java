@@ -42,15 +42,11 @@ public class DirectGraphicsImplemented implements DirectGraphics {
   }
 
   public void drawImage(Image img, int x, int y, int anchor, int manipulation) {
-    if (img == null) {
-      throw new NullPointerException();
-    }
-    int transform = transform(manipulation);
-    int w = img.getWidth();
+    int w = img.getWidth();  // a null image fails here
     int h = img.getHeight();
     int key = DirectUtils.transparentKey(img);
-    Image source = img;
     if (key != -1) {
+      // A transparent image made by DirectUtils: its key pixels become alpha 0.
       int[] argb = new int[w * h];
       img.getRGB(argb, 0, w, 0, 0, w, h);
       for (int i = 0; i < argb.length; i++) {
@@ -58,9 +54,9 @@ public class DirectGraphicsImplemented implements DirectGraphics {
           argb[i] = 0;
         }
       }
-      source = Image.createRGBImage(argb, w, h, true);
+      img = Image.createRGBImage(argb, w, h, true);
     }
-    g.drawRegion(source, 0, 0, w, h, transform, x, y, anchor);
+    g.drawRegion(img, 0, 0, w, h, transform(manipulation), x, y, anchor);
   }
 
   public void drawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int argbColor) {
