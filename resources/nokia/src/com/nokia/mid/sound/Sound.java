@@ -35,9 +35,9 @@ public class Sound implements PlayerListener {
 
   private static Sound playing;
 
+  /** The clip, or the tone sequence when there is no content type. */
   private byte[] data;
   private String contentType;
-  private byte[] toneSequence;
   private Player player;
   private int state = SOUND_UNINITIALIZED;
   private int gain = -1;
@@ -64,7 +64,7 @@ public class Sound implements PlayerListener {
     } else if (head == 0x4D546864) {  // "MThd"
       contentType = "audio/midi";
     } else if (type == FORMAT_TONE) {
-      toneSequence = ringingTone();
+      this.data = ringingTone();
     } else {
       throw new IllegalArgumentException();
     }
@@ -95,7 +95,7 @@ public class Sound implements PlayerListener {
     note(out, ToneControl.RESOLUTION, 127);
     // Beeps are meant to be short; a longer one is cut rather than built in memory.
     note(out, n, Math.max(((int) Math.min(duration, 10000) * 64516 + 120000) / 240000, 1));
-    toneSequence = out.toByteArray();
+    data = out.toByteArray();
     setState(SOUND_STOPPED);
     createPlayer();
   }
@@ -144,7 +144,6 @@ public class Sound implements PlayerListener {
     }
     data = null;
     contentType = null;
-    toneSequence = null;
     setState(SOUND_UNINITIALIZED);
   }
 
@@ -197,11 +196,11 @@ public class Sound implements PlayerListener {
   /** Makes a realized player for the loaded sound; none when the device refuses it. */
   private void createPlayer() {
     try {
-      if (toneSequence != null) {
+      if (contentType == null) {
         player = Manager.createPlayer(Manager.TONE_DEVICE_LOCATOR);
         player.realize();
         // A player without tone control fails here as well.
-        ((ToneControl) player.getControl("ToneControl")).setSequence(toneSequence);
+        ((ToneControl) player.getControl("ToneControl")).setSequence(data);
       } else {
         player = Manager.createPlayer(new ByteArrayInputStream(data), contentType);
         player.realize();
@@ -235,7 +234,7 @@ public class Sound implements PlayerListener {
     }
     playing = this;
     try {
-      if (loopCount != 0 || toneSequence != null) {
+      if (loopCount != 0 || contentType == null) {
         try {
           player.setMediaTime(0);
         } catch (Exception e) {
