@@ -129,8 +129,12 @@ public class DirectGraphicsImplemented implements DirectGraphics {
           num = -num;
           den = -den;
         }
-        // First pixel whose centre (px + 1/2) is at or right of num / den.
-        int first = (int) ceilDiv(2 * num - den, 2 * den);
+        // First pixel whose centre (px + 1/2) is at or right of num / den:
+        // (2 * num - den) / (2 * den) rounded up. Division truncates towards
+        // zero, which rounds a negative quotient up already; a positive one
+        // needs the divisor less one added first.
+        long a = 2 * num - den;
+        int first = (int) ((a > 0 ? a + 2 * den - 1 : a) / (2 * den));
         int k = count++;
         while (k > 0 && crossings[k - 1] > first) {
           crossings[k] = crossings[k - 1];
@@ -144,11 +148,6 @@ public class DirectGraphicsImplemented implements DirectGraphics {
       }
     }
     g.setColor(saved);
-  }
-
-  private static long ceilDiv(long a, long b) {
-    long q = a / b;
-    return (a % b != 0 && a > 0) ? q + 1 : q;
   }
 
   private static void checkPoints(int[] xPoints, int xOffset, int[] yPoints, int yOffset,
