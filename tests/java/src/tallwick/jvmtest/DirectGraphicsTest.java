@@ -185,6 +185,55 @@ public final class DirectGraphicsTest {
     return b;
   }
 
+  /**
+   * Exact colours of each format both ways: one pixel drawn becomes the ARGB
+   * given (channels widened by repeating their bits), and the colour 0xFF5A96C3
+   * read back becomes the value given (channels cut to their top bits, greys
+   * from the luma, rounded).
+   */
+  public static void testFormatValues() {
+    int[][] cases = {
+      // format, value drawn, ARGB seen, value read from 0xFF5A96C3
+      {DirectGraphics.TYPE_INT_888_RGB, 0x123456, 0xFF123456, 0x5A96C3},
+      {DirectGraphics.TYPE_INT_8888_ARGB, 0xFF654321, 0xFF654321, 0xFF5A96C3},
+      {DirectGraphics.TYPE_USHORT_4444_ARGB, 0xF1A3, 0xFF11AA33, 0xF59C},
+      {DirectGraphics.TYPE_USHORT_444_RGB, 0x0ABC, 0xFFAABBCC, 0x059C},
+      {DirectGraphics.TYPE_USHORT_555_RGB, 0x0421, 0xFF080808, 0x2E58},
+      {DirectGraphics.TYPE_USHORT_555_RGB, 0x7BDE, 0xFFF7F7F7, 0x2E58},
+      {DirectGraphics.TYPE_USHORT_1555_ARGB, 0x801F, 0xFF0000FF, 0xAE58},
+      {DirectGraphics.TYPE_USHORT_565_RGB, 0xF800, 0xFFFF0000, 0x5CB8},
+      {DirectGraphics.TYPE_USHORT_565_RGB, 0x0020, 0xFF000400, 0x5CB8},
+      {DirectGraphics.TYPE_BYTE_1_GRAY, 0x80, 0xFF000000, 0x00},
+      {DirectGraphics.TYPE_BYTE_1_GRAY, 0x00, 0xFFFFFFFF, 0x00},
+      {DirectGraphics.TYPE_BYTE_2_GRAY, 0x40, 0xFF555555, 0x80},
+      {DirectGraphics.TYPE_BYTE_4_GRAY, 0x30, 0xFF333333, 0x80},
+      {DirectGraphics.TYPE_BYTE_8_GRAY, 0x80, 0xFF808080, 0x89},
+      {DirectGraphics.TYPE_BYTE_332_RGB, 0xB6, 0xFFB6B6AA, 0x53},
+    };
+    for (int[] c : cases) {
+      String name = "format " + c[0] + " value " + Integer.toHexString(c[1]);
+      Image image = DirectUtils.createImage(2, 2, 0xFF5A96C3);
+      DirectGraphics dg = on(image);
+      if (c[0] == DirectGraphics.TYPE_INT_888_RGB || c[0] == DirectGraphics.TYPE_INT_8888_ARGB) {
+        int[] read = new int[1];
+        dg.getPixels(read, 0, 1, 0, 0, 1, 1, c[0]);
+        dg.drawPixels(new int[] {c[1]}, false, 0, 1, 1, 1, 1, 1, 0, c[0]);
+        Check.equal(c[3], read[0], name + " read");
+      } else if (c[0] > 100 && c[0] != DirectGraphics.TYPE_BYTE_332_RGB) {
+        short[] read = new short[1];
+        dg.getPixels(read, 0, 1, 0, 0, 1, 1, c[0]);
+        dg.drawPixels(new short[] {(short) c[1]}, false, 0, 1, 1, 1, 1, 1, 0, c[0]);
+        Check.equal(c[3], read[0] & 0xFFFF, name + " read");
+      } else {
+        byte[] read = new byte[1];
+        dg.getPixels(read, null, 0, 1, 0, 0, 1, 1, c[0]);
+        dg.drawPixels(new byte[] {(byte) c[1]}, null, 0, 1, 1, 1, 1, 1, 0, c[0]);
+        Check.equal(c[3], read[0] & 0xFF, name + " read");
+      }
+      Check.equal(c[2], image.pixelForTest(1, 1), name + " drawn");
+    }
+  }
+
   /** The 9 x 9 picture of the format documentation, packed both ways. */
   static final byte[] HORIZONTAL_9X9 = bytes(0xC1, 0xF0, 0xFC, 0x7F, 0x3D, 0xDE, 0x7F, 0x1F, 0x87,
       0xC1, 0x80);

@@ -170,7 +170,9 @@ public final class NokiaClassesTest {
       DeviceControl.flashLights(300);
       DeviceControl.setLights(0, 0);
       DeviceControl.setLights(0, 100);
-      Check.equal(List.of(300, 0, Integer.MAX_VALUE), display.backlightCalls, "backlight");
+      DeviceControl.flashLights(1L << 40);
+      Check.equal(List.of(300, 0, Integer.MAX_VALUE, Integer.MAX_VALUE), display.backlightCalls,
+          "backlight, a duration past int cut to the longest");
       DeviceControl.startVibra(50, 200);
       DeviceControl.startVibra(0, 200);
       DeviceControl.stopVibra();

@@ -1,6 +1,7 @@
 package tallwick.jvmtest;
 
 import com.nokia.mid.sound.Sound;
+import java.io.ByteArrayOutputStream;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -179,5 +180,129 @@ public final class SoundTest {
         () -> new Sound(Arrays.copyOf(ota, 12), Sound.FORMAT_TONE), "truncated tone");
     Check.throwsType(IllegalArgumentException.class,
         () -> new Sound(new byte[] {1, 0x10, 0}, Sound.FORMAT_TONE), "not a ringing tone");
+  }
+
+  /** A ringing tone written field by field, most significant bit first. */
+  private static final class Tone {
+    private final ByteArrayOutputStream out = new ByteArrayOutputStream();
+    private int pending;
+    private int count;
+
+    Tone put(int width, int value) {
+      for (int i = width - 1; i >= 0; i--) {
+        pending = pending << 1 | ((value >> i) & 1);
+        if (++count == 8) {
+          out.write(pending);
+          pending = 0;
+          count = 0;
+        }
+      }
+      return this;
+    }
+
+    /** A basic song header: programming command, sound command, title. */
+    static Tone basic(String title, int patterns) {
+      Tone t = new Tone().put(8, 2).put(7, 0x25).put(1, 0).put(7, 0x1D).put(3, 1)
+          .put(4, title.length());
+      for (char c : title.toCharArray()) t.put(8, c);
+      return t.put(8, patterns);
+    }
+
+    Tone pattern(int id, int loop, int instructions) {
+      return put(3, 0).put(2, id).put(4, loop).put(8, instructions);
+    }
+
+    Tone note(int value, int length, int specifier) {
+      return put(3, 1).put(4, value).put(3, length).put(2, specifier);
+    }
+
+    byte[] bytes() {
+      while (count != 0) put(1, 0);
+      return out.toByteArray();
+    }
+  }
+
+  /**
+   * Whole ringing tones against the tone sequences they become: tempo, scale,
+   * lengths with every specifier, staccato, volume, long notes split into
+   * parts, pattern repeats and reuse, Unicode titles; and the tones refused.
+   */
+  public static void testRingingToneTable() {
+    Tone every = Tone.basic("AB", 1).pattern(0, 0, 25).put(3, 2).put(2, 1).put(3, 4).put(5, 13);
+    for (int length = 0; length < 6; length++) {
+      every.note(1 + 2 * length, length, length % 4);
+    }
+    for (int specifier = 0; specifier < 4; specifier++) {
+      every.note(12 - specifier, 2, specifier);
+    }
+    every.note(0, 3, 0).put(3, 5).put(4, 7).note(10, 2, 0).put(3, 5).put(4, 15)
+        .put(3, 2).put(2, 0).note(1, 2, 0).put(3, 2).put(2, 3).note(12, 5, 2)
+        .put(3, 4).put(5, 31).note(5, 5, 3).note(6, 4, 0).put(3, 4).put(5, 0).note(7, 5, 0);
+    Tone staccato = Tone.basic("", 2).pattern(1, 2, 5).put(3, 3).put(2, 2).note(1, 2, 0)
+        .note(0, 2, 0).put(3, 3).put(2, 1).note(3, 2, 0).pattern(1, 15, 0);
+    Tone slow = Tone.basic("S", 1).pattern(3, 0, 4).put(3, 4).put(5, 0).note(1, 0, 1)
+        .put(3, 3).put(2, 2).note(2, 0, 2);
+    Tone temporary = new Tone().put(8, 3).put(7, 0x25).put(1, 0).put(7, 0x22).put(1, 0)
+        .put(7, 0x1D).put(3, 2).put(8, 1).pattern(0, 0, 1).note(9, 2, 0);
+    Tone unicode = new Tone().put(8, 2).put(7, 0x22).put(1, 0).put(7, 0x1D).put(3, 1).put(4, 1)
+        .put(16, 0x416).put(8, 1).pattern(2, 0, 1).note(4, 1, 1);
+    Object[][] cases = {
+        {"every length and specifier", every.bytes(),
+            "FE 01 FD 7F FC 7F 48 7F 48 7F 48 7F 48 7F 48 44 4A 7F 4A 7F 4A 7F 4A 33 "
+            + "4C 7F 4C 7D 4E 30 50 24 52 1B 53 7F 53 11 52 7F 52 59 51 7F 51 7D 50 60 "
+            + "FF 48 F8 2E 51 7F 51 11 F8 64 3C 7F 3C 11 6B 20 64 01 65 04 66 51"},
+        {"staccato, repeat, reuse", staccato.bytes(),
+            "FE 01 FD 7F FC 7F 48 7F 48 01 FF 7F FF 01 FF 7F FF 7F FF 02 4A 7F 4A 7F "
+            + "4A 02 48 7F 48 01 FF 7F FF 01 FF 7F FF 7F FF 02 4A 7F 4A 7F 4A 02 48 7F "
+            + "48 01 FF 7F FF 01 FF 7F FF 7F FF 02 4A 7F 4A 7F 4A 02 48 7F 48 01 FF 7F "
+            + "FF 01 FF 7F FF 7F FF 02 4A 7F 4A 7F 4A 02"},
+        {"slowest tempo splits notes", slow.bytes(),
+            "FE 01 FD 7F FC 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F "
+            + "48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F "
+            + "48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 7F 48 3D 49 7F 49 7F "
+            + "49 7F 49 7F 49 7F 49 7F 49 7F 49 7F 49 7F 49 7F 49 7F 49 7F 49 7F 49 7F "
+            + "49 7F 49 7F 49 7F 49 63 FF 7F FF 7F FF 7F FF 7F FF 7F FF 7F FF 7F FF 7F "
+            + "FF 7F FF 7F FF 7F FF 7F FF 7F FF 7F FF 7F FF 7F FF 7F FF 63"},
+        {"temporary song after a Unicode marker", temporary.bytes(),
+            "FE 01 FD 7F FC 7F 50 7F 50 7F 50 02"},
+        {"Unicode title", unicode.bytes(),
+            "FE 01 FD 7F FC 7F 4B 7F 4B 7F 4B 7F 4B 7F 4B 7F 4B 7F 4B 06"},
+        {"note value 13", Tone.basic("", 1).pattern(0, 0, 1).note(13, 2, 0).bytes(), null},
+        {"length 6", Tone.basic("", 1).pattern(0, 0, 1).note(1, 6, 0).bytes(), null},
+        {"instruction 0", Tone.basic("", 1).pattern(0, 0, 1).put(3, 0).put(8, 0).bytes(), null},
+        {"instruction 6", Tone.basic("", 1).pattern(0, 0, 1).put(3, 6).put(8, 0).bytes(), null},
+        {"pattern header", Tone.basic("", 1).put(3, 1).put(2, 0).put(4, 0).put(8, 0).bytes(), null},
+        {"reused pattern never defined", Tone.basic("", 1).pattern(2, 0, 0).bytes(), null},
+        {"song type 3", new Tone().put(8, 1).put(7, 0x1D).put(3, 3).put(8, 0).bytes(), null},
+        {"no sound command", new Tone().put(8, 1).put(7, 0x25).put(8, 0).bytes(), null},
+        {"unknown command", new Tone().put(8, 1).put(7, 0x0A).put(8, 0).bytes(), null},
+        {"truncated pattern", Tone.basic("", 1).pattern(0, 0, 3).note(1, 2, 0).bytes(), null},
+        {"empty", new byte[0], null},
+    };
+    for (Object[] c : cases) {
+      Manager.resetForTest();
+      byte[] tone = (byte[]) c[1];
+      if (c[2] == null) {
+        Check.throwsType(IllegalArgumentException.class, () -> new Sound(tone, Sound.FORMAT_TONE),
+            (String) c[0]);
+      } else {
+        new Sound(tone, Sound.FORMAT_TONE);
+        Check.equal((String) c[2], Check.hex(lastPlayer().sequence), (String) c[0]);
+      }
+    }
+  }
+
+  /** Beeps: the nearest MIDI note, lengths in 3.7 ms units, at least one unit, at most 10 s. */
+  public static void testBeepTable() {
+    long[][] cases = {{440, 100, 69, 27}, {1, 50, 0, 13}, {8, 1, 0, 1}, {9, 0, 2, 1},
+        {466, 1000, 70, 127}, {1000, 3, 83, 1}, {4186, 37, 108, 10}, {12544, 400, 127, 108},
+        {20000, 5, 127, 1}, {261, 9, 60, 2}, {277, 10, 61, 3}};
+    for (long[] c : cases) {
+      Manager.resetForTest();
+      new Sound((int) c[0], c[1]);
+      byte[] seq = lastPlayer().sequence;
+      Check.equal(c[2], seq[6], c[0] + " Hz, " + c[1] + " ms: note");
+      Check.equal(c[3], seq[7], c[0] + " Hz, " + c[1] + " ms: units");
+    }
   }
 }

@@ -3,7 +3,6 @@ package com.nokia.mid.sound;
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import javax.microedition.media.Manager;
-import javax.microedition.media.MediaException;
 import javax.microedition.media.Player;
 import javax.microedition.media.PlayerListener;
 import javax.microedition.media.control.ToneControl;
@@ -16,6 +15,9 @@ import javax.microedition.media.control.VolumeControl;
  * its header) go to a player for their content type. Playback failures leave
  * the sound stopped instead of throwing, as the API promises. One sound plays
  * at a time: starting one stops the one before.
+ *
+ * Every game that uses the API carries this class, so it is kept small: few
+ * methods, few locals alive at branches, tables in strings.
  */
 public class Sound implements PlayerListener {
   public static final int FORMAT_TONE = 1;
@@ -31,18 +33,17 @@ public class Sound implements PlayerListener {
    * constant would be one more field in the class file the phone loads.
    */
 
-  /** Ringing-tone tempi by index, in beats per minute, one char each: a table in the constant pool. */
-  private static final String BPM = "\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384";
-
   private static Sound playing;
 
+  /** The clip, or the tone sequence when there is no content type. */
   private byte[] data;
   private String contentType;
-  private byte[] toneSequence;
   private Player player;
   private int state = SOUND_UNINITIALIZED;
   private int gain = -1;
   private SoundListener listener;
+  /** The next bit of data to read while a ringing tone is converted. */
+  private int bit;
 
   public Sound(byte[] data, int type) {
     init(data, type);
@@ -55,37 +56,48 @@ public class Sound implements PlayerListener {
   /** Loads a clip; a ringing tone must parse, other data is recognised by its header. */
   public synchronized void init(byte[] data, int type) {
     release();
-    if (data == null) {
-      throw new NullPointerException();
-    }
-    if (startsWith(data, "RIFF")) {
+    int head = data.length < 4 ? 0
+        : data[0] << 24 | (data[1] & 0xFF) << 16 | (data[2] & 0xFF) << 8 | data[3] & 0xFF;
+    this.data = data;
+    if (head == 0x52494646) {  // "RIFF"
       contentType = "audio/x-wav";
-    } else if (startsWith(data, "MThd")) {
+    } else if (head == 0x4D546864) {  // "MThd"
       contentType = "audio/midi";
     } else if (type == FORMAT_TONE) {
-      toneSequence = ringingTone(data);
+      this.data = ringingTone();
     } else {
-      throw bad();
+      throw new IllegalArgumentException();
     }
-    this.data = data;
     setState(SOUND_STOPPED);
-    player = createPlayer();
+    createPlayer();
   }
 
   /** A beep of freq Hz (0 is silence) for duration milliseconds, at most 10 seconds. */
   public synchronized void init(int freq, long duration) {
     release();
     if (freq < 0 || duration < 0) {
-      throw bad();
+      throw new IllegalArgumentException();
     }
-    ByteArrayOutputStream out = sequenceStart();
+    // The MIDI note nearest to freq (note 69 is 440 Hz): note frequencies in
+    // microhertz from note 0 (8.175799 Hz) up, a semitone being a factor of
+    // 1.05946309, until freq lies below the middle of a note and the next.
+    int n = (freq - 1) >> 31;  // -1, ToneControl.SILENCE, for 0 Hz; else from note 0
+    for (long f = 8175799; n >= 0 && n < 127; n++) {
+      long next = (f * 105946309 + 50000000) / 100000000;
+      if (freq * 2000000L <= f + next) {
+        break;
+      }
+      f = next;
+    }
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    note(out, ToneControl.VERSION, 1);
+    note(out, ToneControl.TEMPO, 127);
+    note(out, ToneControl.RESOLUTION, 127);
     // Beeps are meant to be short; a longer one is cut rather than built in memory.
-    long millis = Math.min(duration, 10000);
-    int units = (int) ((millis * 64516 + 120000) / 240000);
-    note(out, freq == 0 ? ToneControl.SILENCE : noteOf(freq), Math.max(units, 1));
-    toneSequence = out.toByteArray();
+    note(out, n, Math.max(((int) Math.min(duration, 10000) * 64516 + 120000) / 240000, 1));
+    data = out.toByteArray();
     setState(SOUND_STOPPED);
-    player = createPlayer();
+    createPlayer();
   }
 
   public synchronized int getState() {
@@ -95,45 +107,35 @@ public class Sound implements PlayerListener {
   /** Plays from the start; loop 0 repeats until stopped. */
   public synchronized void play(int loop) {
     if (loop < 0) {
-      throw bad();
-    }
-    if (state == SOUND_UNINITIALIZED) {
-      return;
+      throw new IllegalArgumentException();
     }
     stop();
-    startPlayer(loop == 0 ? -1 : loop, true);
+    start(loop == 0 ? -1 : loop);
   }
 
   public synchronized void stop() {
-    if (state != SOUND_PLAYING) {
-      return;
-    }
-    try {
-      if (player != null) {
+    if (state == SOUND_PLAYING) {
+      try {
         player.stop();
+      } catch (Exception e) {
+        // The player could not stop; the sound is reported stopped all the same,
+        // since the caller asked for silence and the API has no error to give.
       }
-    } catch (MediaException e) {
-      // The player could not stop; the sound is reported stopped all the same,
-      // since the caller asked for silence and the API has no error to give.
+      setState(SOUND_STOPPED);
     }
-    setState(SOUND_STOPPED);
   }
 
   /** Continues a stopped sound; tones start again from the beginning. */
   public synchronized void resume() {
-    if (state != SOUND_STOPPED) {
-      return;
-    }
-    startPlayer(0, toneSequence != null);
+    start(0);
   }
 
+  /** Releases the player and the data; a released sound stays silent until the next init. */
   public synchronized void release() {
-    if (state == SOUND_UNINITIALIZED) {
-      return;
-    }
     stop();
     if (player != null) {
-      player.removePlayerListener(this);
+      // The closed player's last event finds the sound stopped, or the player
+      // no longer its own: it changes nothing.
       player.close();
       player = null;
     }
@@ -142,22 +144,21 @@ public class Sound implements PlayerListener {
     }
     data = null;
     contentType = null;
-    toneSequence = null;
     setState(SOUND_UNINITIALIZED);
   }
 
   /** Gain 0..255, kept within range, becomes volume 0..100. */
   public synchronized void setGain(int gain) {
     this.gain = Math.max(0, Math.min(255, gain));
-    applyGain();
+    setLevel();
   }
 
   public synchronized int getGain() {
     if (gain >= 0) {
       return gain;
     }
-    VolumeControl volume = volumeControl();
-    return volume == null ? -1 : (volume.getLevel() * 255 + 50) / 100;
+    int level = setLevel();
+    return level < 0 ? -1 : (level * 255 + 50) / 100;
   }
 
   public synchronized void setSoundListener(SoundListener listener) {
@@ -166,7 +167,7 @@ public class Sound implements PlayerListener {
 
   public static int getConcurrentSoundCount(int type) {
     if (type != FORMAT_TONE && type != FORMAT_WAV) {
-      throw bad();
+      throw new IllegalArgumentException();
     }
     return 1;
   }
@@ -174,8 +175,8 @@ public class Sound implements PlayerListener {
   /** Tones always; WAV when the device lists a WAV content type. */
   public static int[] getSupportedFormats() {
     String[] types = Manager.getSupportedContentTypes(null);
-    for (int i = 0; types != null && i < types.length; i++) {
-      if (types[i].endsWith("/x-wav") || types[i].endsWith("/wav")) {
+    for (int i = 0; i < types.length; i++) {
+      if (types[i].endsWith("wav")) {  // audio/x-wav, audio/wav
         return new int[] {FORMAT_TONE, FORMAT_WAV};
       }
     }
@@ -184,71 +185,66 @@ public class Sound implements PlayerListener {
 
   /** Follows the player when it ends, stops or starts by itself. */
   public synchronized void playerUpdate(Player p, String event, Object eventData) {
-    if (p != player) {
-      return;
-    }
-    boolean started = p.getState() == Player.STARTED;
-    if (state == SOUND_PLAYING && !started) {
-      setState(SOUND_STOPPED);
-    } else if (state == SOUND_STOPPED && started) {
-      setState(SOUND_PLAYING);
+    // Only the current player counts; a released sound has none.
+    if (p == player) {
+      setState(p.getState() == Player.STARTED ? SOUND_PLAYING : SOUND_STOPPED);
     }
   }
 
   // ---- Players ---------------------------------------------------------------
 
-  /** A realized player for the loaded sound, or null when the device refuses it. */
-  private Player createPlayer() {
-    Player p = null;
+  /** Makes a realized player for the loaded sound; none when the device refuses it. */
+  private void createPlayer() {
     try {
-      if (toneSequence != null) {
-        p = Manager.createPlayer(Manager.TONE_DEVICE_LOCATOR);
-        p.realize();
-        ToneControl tone = (ToneControl) p.getControl("ToneControl");
-        if (tone == null) {
-          p.close();
-          return null;
-        }
-        tone.setSequence(toneSequence);
+      if (contentType == null) {
+        player = Manager.createPlayer(Manager.TONE_DEVICE_LOCATOR);
+        player.realize();
+        // A player without tone control fails here as well.
+        ((ToneControl) player.getControl("ToneControl")).setSequence(data);
       } else {
-        p = Manager.createPlayer(new ByteArrayInputStream(data), contentType);
-        p.realize();
+        player = Manager.createPlayer(new ByteArrayInputStream(data), contentType);
+        player.realize();
       }
-      p.addPlayerListener(this);
-      return p;
+      player.addPlayerListener(this);
     } catch (Exception e) {
       // Media, I/O, security and refused-content failures alike.
-      if (p != null) {
-        p.close();
+      if (player != null) {
+        player.close();
+        player = null;
       }
-      return null;
     }
   }
 
-  /** Starts the player; loopCount 0 keeps the current count. Failures leave it stopped. */
-  private void startPlayer(int loopCount, boolean fromStart) {
+  /**
+   * Starts a loaded sound from the start, or with loopCount 0 (resume) from
+   * where a clip stopped with the count it had. Failures leave it stopped.
+   */
+  private void start(int loopCount) {
+    if (state != SOUND_STOPPED) {
+      return;
+    }
     if (player == null) {
-      player = createPlayer();
+      createPlayer();
       if (player == null) {
         return;
       }
     }
-    if (playing != null && playing != this) {
+    if (playing != null) {
       playing.stop();
     }
     playing = this;
     try {
-      if (fromStart) {
+      if (loopCount != 0 || contentType == null) {
         try {
           player.setMediaTime(0);
-        } catch (MediaException e) {
+        } catch (Exception e) {
           // Some players cannot seek; they then carry on from where they are.
         }
       }
       if (loopCount != 0) {
         player.setLoopCount(loopCount);
       }
-      applyGain();
+      setLevel();
       player.start();
       setState(SOUND_PLAYING);
     } catch (Exception e) {
@@ -256,19 +252,21 @@ public class Sound implements PlayerListener {
     }
   }
 
-  private VolumeControl volumeControl() {
-    if (player == null || player.getState() == Player.CLOSED
-        || player.getState() == Player.UNREALIZED) {
-      return null;
+  /**
+   * Sets the player's volume from the gain, when a gain was set, and returns
+   * the volume 0..100; -1 without a player or a volume control.
+   */
+  private int setLevel() {
+    if (player != null) {
+      VolumeControl volume = (VolumeControl) player.getControl("VolumeControl");
+      if (volume != null) {
+        if (gain >= 0) {
+          volume.setLevel((gain * 100 + 127) / 255);
+        }
+        return volume.getLevel();
+      }
     }
-    return (VolumeControl) player.getControl("VolumeControl");
-  }
-
-  private void applyGain() {
-    VolumeControl volume = volumeControl();
-    if (volume != null && gain >= 0) {
-      volume.setLevel((gain * 100 + 127) / 255);
-    }
+    return -1;
   }
 
   private void setState(int newState) {
@@ -280,172 +278,131 @@ public class Sound implements PlayerListener {
     }
   }
 
-  /** The one failure the API names for data and arguments it cannot take. */
-  private static IllegalArgumentException bad() {
-    return new IllegalArgumentException();
-  }
-
-  private static boolean startsWith(byte[] data, String magic) {
-    if (data.length < magic.length()) {
-      return false;
-    }
-    for (int i = 0; i < magic.length(); i++) {
-      if (data[i] != magic.charAt(i)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
   // ---- Tone sequences -----------------------------------------------------------
 
-  private static ByteArrayOutputStream sequenceStart() {
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    out.write(ToneControl.VERSION);
-    out.write(1);
-    out.write(ToneControl.TEMPO);
-    out.write(127);
-    out.write(ToneControl.RESOLUTION);
-    out.write(127);
-    return out;
-  }
-
-  /** Writes a note of any length as consecutive events of at most 127 units. */
+  /**
+   * Writes a note of any length as consecutive events of at most 127 units;
+   * also any other event with a value 1..127.
+   */
   private static void note(ByteArrayOutputStream out, int note, int units) {
-    while (units > 0) {
-      int part = Math.min(units, 127);
+    for (; units > 0; units -= 127) {
       out.write(note);
-      out.write(part);
-      units -= part;
+      out.write(Math.min(units, 127));
     }
   }
 
   /**
-   * The MIDI note nearest to freq Hz (note 69 is 440 Hz), in integer
-   * arithmetic: note frequencies in microhertz from note 0 (8.175799 Hz) up,
-   * a semitone being a factor of 1.05946309.
+   * Converts the Smart Messaging ringing tone (basic or temporary song) in
+   * data into a tone sequence. Tempo changes are folded into the note
+   * lengths, pattern repeats are written out (an endless repeat plays once)
+   * and staccato notes sound for half their length.
    */
-  private static int noteOf(int freq) {
-    long target = freq * 1000000L;
-    long f = 8175799;
-    int best = 0;
-    long bestDistance = Long.MAX_VALUE;
-    for (int n = 0; n < 128; n++) {
-      long distance = Math.abs(f - target);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = n;
+  private byte[] ringingTone() {
+    bit = 0;
+    int unicode = 0;  // 8 more bits a title character takes in Unicode
+    for (int parts = bits(8); ; parts--) {
+      if (parts == 0) {
+        throw new IllegalArgumentException();
       }
-      f = (f * 105946309 + 50000000) / 100000000;
-    }
-    return best;
-  }
-
-  /**
-   * Converts a Smart Messaging ringing tone (basic or temporary song) into a
-   * tone sequence. Tempo changes are folded into the note lengths, pattern
-   * repeats are written out (an endless repeat plays once) and staccato notes
-   * sound for half their length.
-   */
-  static byte[] ringingTone(byte[] data) {
-    int[] pos = {0};
-    int parts = bits(data, pos, 8);
-    boolean unicode = false;
-    for (int part = 0; part < parts; part++) {
-      int command = bits(data, pos, 7);
-      if (command == 0x25 || command == 0x22) {
-        // Ringing-tone programming and Unicode markers end on a byte boundary.
-        unicode |= command == 0x22;
-        pos[0] = (pos[0] + 7) / 8 * 8;
-      } else if (command == 0x1D) {
-        return song(data, pos, unicode);
-      } else {
-        throw bad();
+      int command = bits(7);
+      if (command == 0x1D) {
+        break;
       }
+      if (command == 0x22) {
+        unicode = 8;
+      } else if (command != 0x25) {
+        throw new IllegalArgumentException();
+      }
+      bit = (bit + 7) & ~7;
     }
-    throw bad();
-  }
-
-  private static byte[] song(byte[] data, int[] pos, boolean unicode) {
-    int songType = bits(data, pos, 3);
+    int songType = bits(3);
     if (songType == 1) {
-      int titleLength = bits(data, pos, 4);
-      pos[0] += titleLength * (unicode ? 16 : 8);
+      int titleLength = bits(4);
+      bit += titleLength * (8 + unicode);
     } else if (songType != 2) {
-      throw bad();
+      throw new IllegalArgumentException();
     }
-    ByteArrayOutputStream out = sequenceStart();
+    ByteArrayOutputStream song = new ByteArrayOutputStream();
+    note(song, ToneControl.VERSION, 1);
+    note(song, ToneControl.TEMPO, 127);
+    note(song, ToneControl.RESOLUTION, 127);
     byte[][] patterns = new byte[4][];
-    int[] settings = {1, 8, 0};  // scale, tempo index, style
-    int patternCount = bits(data, pos, 8);
-    for (int p = 0; p < patternCount; p++) {
-      if (bits(data, pos, 3) != 0) {
-        throw bad();
+    // Settings by the instruction that sets them: 2 scale, 3 style, 4 tempo index.
+    int[] settings = {0, 0, 1, 0, 8, 0};
+    for (int p = bits(8); p > 0; p--) {
+      // Pattern header: 000, pattern id (2 bits), loop (4 bits), instruction count.
+      int header = bits(17);
+      int id = header >> 12;
+      if (id > 3) {
+        throw new IllegalArgumentException();
       }
-      int id = bits(data, pos, 2);
-      int loop = bits(data, pos, 4);
-      int count = bits(data, pos, 8);
+      int count = header & 0xFF;
       if (count > 0) {
-        patterns[id] = pattern(data, pos, count, settings);
-      } else if (patterns[id] == null) {
-        throw bad();
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        for (; count > 0; count--) {
+          int instruction = bits(3);
+          if (instruction == 1) {
+            // Note value (4 bits), length (3 bits), specifier (2 bits).
+            int n = bits(9);
+            int value = n >> 5;
+            int length = n >> 2 & 7;
+            int specifier = n & 3;
+            if (value > 12 || length > 5) {
+              throw new IllegalArgumentException();
+            }
+            // Ringing-tone tempi by index, in beats per minute, one char each.
+            int bpm = ("\u0019\u001c\u001f\u0023\u0028\u002d\u0032\u0038"
+                + "\u003f\u0046\u0050\u005a\u0064\u0070\u007d\u008c"
+                + "\u00a0\u00b4\u00c8\u00e1\u00fa\u011d\u0140\u0163"
+                + "\u0190\u01c2\u01f4\u0235\u027b\u02cb\u0320\u0384").charAt(settings[4]);
+            // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3:
+            // numerators "\1\3\7\2", denominators "\1\2\4\3".
+            int divisor = bpm * (1 << length) * "\1\2\4\3".charAt(specifier);
+            int units =
+                Math.max((2 * 64516 * "\1\3\7\2".charAt(specifier) + divisor) / (2 * divisor), 1);
+            int note = ToneControl.SILENCE;
+            int sounding = units;
+            if (value != 0) {
+              note = 59 + 12 * settings[2] + value;
+              if (settings[3] == 2) {  // staccato
+                sounding = Math.max(units / 2, 1);
+              }
+            }
+            note(out, note, sounding);
+            note(out, ToneControl.SILENCE, units - sounding);
+          } else if (instruction > 1 && instruction < 6) {
+            // Scale (2 bits), style (2 bits), tempo index (5 bits), volume (4 bits).
+            int v = bits("\0\0\2\2\5\4".charAt(instruction));
+            settings[instruction] = v;
+            if (instruction == 5) {
+              out.write(ToneControl.SET_VOLUME);
+              out.write(v * 100 / 15);
+            }
+          } else {
+            throw new IllegalArgumentException();
+          }
+        }
+        patterns[id] = out.toByteArray();
       }
-      int times = loop == 15 ? 1 : 1 + loop;
-      for (int t = 0; t < times; t++) {
-        out.write(patterns[id], 0, patterns[id].length);
+      if (patterns[id] == null) {
+        throw new IllegalArgumentException();
+      }
+      // Played 1 + loop times; loop 15, endless, plays once.
+      for (int times = (header >> 8 & 15) % 15; times >= 0; times--) {
+        song.write(patterns[id], 0, patterns[id].length);
       }
     }
-    return out.toByteArray();
+    return song.toByteArray();
   }
 
-  private static byte[] pattern(byte[] data, int[] pos, int count, int[] settings) {
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    for (int i = 0; i < count; i++) {
-      int id = bits(data, pos, 3);
-      if (id == 1) {
-        int value = bits(data, pos, 4);
-        int length = bits(data, pos, 3);
-        int specifier = bits(data, pos, 2);
-        if (value > 12 || length > 5) {
-          throw bad();
-        }
-        // Whole note = 4 beats; dotted x3/2, double-dotted x7/4, triplet x2/3:
-        // numerators "\1\3\7\2", denominators "\1\2\4\3".
-        long divisor = (long) BPM.charAt(settings[1]) * (1 << length) * "\1\2\4\3".charAt(specifier);
-        int units = (int) ((2L * 64516 * "\1\3\7\2".charAt(specifier) + divisor) / (2 * divisor));
-        units = Math.max(units, 1);
-        int note = value == 0 ? ToneControl.SILENCE : 60 + 12 * settings[0] + value - 1;
-        if (settings[2] == 2 && value != 0 && units > 1) {
-          note(out, note, units / 2);
-          note(out, ToneControl.SILENCE, units - units / 2);
-        } else {
-          note(out, note, units);
-        }
-      } else if (id == 2) {
-        settings[0] = bits(data, pos, 2);
-      } else if (id == 3) {
-        settings[2] = bits(data, pos, 2);
-      } else if (id == 4) {
-        settings[1] = bits(data, pos, 5);
-      } else if (id == 5) {
-        out.write(ToneControl.SET_VOLUME);
-        out.write(bits(data, pos, 4) * 100 / 15);
-      } else {
-        throw bad();
-      }
-    }
-    return out.toByteArray();
-  }
-
-  /** The next n bits, most significant first. */
-  private static int bits(byte[] data, int[] pos, int n) {
+  /** The next n bits of data, most significant first. */
+  private int bits(int n) {
     int value = 0;
-    for (int i = 0; i < n; i++) {
-      int bit = pos[0]++;
-      if (bit / 8 >= data.length) {
-        throw bad();
+    for (; n > 0; n--) {
+      if (bit >> 3 >= data.length) {
+        throw new IllegalArgumentException();
       }
-      value = value << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
+      value = value << 1 | data[bit >> 3] >> (7 - (bit++ & 7)) & 1;
     }
     return value;
   }

@@ -8,17 +8,14 @@ import javax.microedition.lcdui.Display;
  * every effect is skipped silently, as on a device without the feature.
  */
 public abstract class DeviceControl {
-  private static Display display;
+  // Volatile: the display is named on one thread and used on others.
+  private static volatile Display display;
 
   private DeviceControl() {}
 
   /** Names the display that receives backlight and vibration requests. */
-  public static synchronized void setDisplay(Display d) {
+  public static void setDisplay(Display d) {
     display = d;
-  }
-
-  private static synchronized Display display() {
-    return display;
   }
 
   /**
@@ -26,13 +23,10 @@ public abstract class DeviceControl {
    * for as long as the device allows, 0 switches it off.
    */
   public static void setLights(int num, int level) {
-    if (num != 0) {
+    if (num != 0 || level < 0 || level > 100) {
       throw new IllegalArgumentException();
     }
-    if (level < 0 || level > 100) {
-      throw new IllegalArgumentException();
-    }
-    Display d = display();
+    Display d = display;
     if (d != null) {
       d.flashBacklight(level == 0 ? 0 : Integer.MAX_VALUE);
     }
@@ -42,9 +36,9 @@ public abstract class DeviceControl {
     if (duration < 0) {
       throw new IllegalArgumentException();
     }
-    Display d = display();
+    Display d = display;
     if (d != null) {
-      d.flashBacklight(toMillis(duration));
+      d.flashBacklight((int) Math.min(duration, Integer.MAX_VALUE));
     }
   }
 
@@ -52,20 +46,16 @@ public abstract class DeviceControl {
     if (freq < 0 || freq > 100 || duration < 0) {
       throw new IllegalArgumentException();
     }
-    Display d = display();
-    if (d != null && !d.vibrate(freq == 0 ? 0 : toMillis(duration))) {
+    Display d = display;
+    if (d != null && !d.vibrate(freq == 0 ? 0 : (int) Math.min(duration, Integer.MAX_VALUE))) {
       throw new IllegalStateException();
     }
   }
 
   public static void stopVibra() {
-    Display d = display();
+    Display d = display;
     if (d != null) {
       d.vibrate(0);
     }
-  }
-
-  private static int toMillis(long duration) {
-    return duration > Integer.MAX_VALUE ? Integer.MAX_VALUE : (int) duration;
   }
 }

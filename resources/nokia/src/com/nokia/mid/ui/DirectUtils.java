@@ -13,16 +13,15 @@ import javax.microedition.lcdui.Image;
  * when pixels are read back.
  *
  * CLDC 1.0 has no weak references, so the table holds the images themselves:
- * it keeps the most recent IMAGES of them, so that images a game drops are
+ * it keeps the most recent 32 of them, so that images a game drops are
  * kept alive only until newer ones take their places.
  */
 public abstract class DirectUtils {
   /** Stands for a transparent pixel; a colour games rarely draw on purpose. */
   private static final int[] KEY_CANDIDATES = {0xFF00FF, 0x00FF01, 0x010203, 0xFE01FE};
 
-  private static final int IMAGES = 32;
-  private static final Image[] images = new Image[IMAGES];
-  private static final int[] keys = new int[IMAGES];  // RGB key, or -1 when opaque
+  private static final Image[] images = new Image[32];
+  private static final int[] keys = new int[32];  // RGB key, or -1 when opaque
   private static int next;  // the slot the next image takes
 
   private static Graphics lastGraphics;
@@ -49,16 +48,15 @@ public abstract class DirectUtils {
     int h = decoded.getHeight();
     int[] argb = new int[w * h];
     decoded.getRGB(argb, 0, w, 0, 0, w, h);
+    int key = unusedKey(argb);
     int keyPixel = -1;
-    for (int i = 0; i < argb.length && keyPixel == -1; i++) {
+    for (int i = 0; i < argb.length; i++) {
       if ((argb[i] >>> 24) == 0) {
+        argb[i] = key;
         keyPixel = i;
       }
     }
-    int key = keyPixel == -1 ? 0 : unusedKey(argb);
-    for (int i = 0; i < argb.length; i++) {
-      argb[i] = (argb[i] >>> 24) == 0 ? key : argb[i] & 0xFFFFFF;
-    }
+    // Drawn without alpha: the key colour stands for the transparent pixels.
     Image image = Image.createImage(w, h);
     image.getGraphics().drawRGB(argb, 0, w, 0, 0, w, h, false);
     register(image, keyPixel);
@@ -68,32 +66,36 @@ public abstract class DirectUtils {
   /**
    * A mutable image filled with argbColor. A colour with alpha 0 makes a
    * transparent image; any other alpha is drawn opaque, as on the phones.
+   * An empty size is refused by Image.createImage.
    */
   public static Image createImage(int width, int height, int argbColor) {
-    if (width <= 0 || height <= 0) {
-      throw new IllegalArgumentException();
-    }
     Image image = Image.createImage(width, height);
-    boolean transparent = (argbColor >>> 24) == 0;
+    int keyPixel = -1;
+    if ((argbColor >>> 24) == 0) {
+      argbColor = KEY_CANDIDATES[0];
+      keyPixel = 0;
+    }
+    // Graphics.setColor ignores the alpha byte.
     Graphics g = image.getGraphics();
-    g.setColor(transparent ? KEY_CANDIDATES[0] : argbColor & 0xFFFFFF);
+    g.setColor(argbColor);
     g.fillRect(0, 0, width, height);
-    register(image, transparent ? 0 : -1);
+    register(image, keyPixel);
     return image;
   }
 
+  /** The first key candidate that no opaque pixel has; the last one when all are taken. */
   private static int unusedKey(int[] argb) {
-    for (int k = 0; k < KEY_CANDIDATES.length; k++) {
-      boolean used = false;
-      for (int i = 0; i < argb.length && !used; i++) {
-        used = (argb[i] >>> 24) != 0 && (argb[i] & 0xFFFFFF) == KEY_CANDIDATES[k];
-      }
-      if (!used) {
-        return KEY_CANDIDATES[k];
+    int k = 0;
+    for (int i = 0; i < argb.length; i++) {
+      if ((argb[i] >>> 24) != 0 && (argb[i] & 0xFFFFFF) == KEY_CANDIDATES[k]
+          && k < KEY_CANDIDATES.length - 1) {
+        k++;
+        i = -1;  // the next candidate: look at every pixel again
       }
     }
-    return KEY_CANDIDATES[0];
+    return KEY_CANDIDATES[k];
   }
+
 
   /**
    * Remembers an image; keyPixel is the index of a pixel that holds the
@@ -110,13 +112,13 @@ public abstract class DirectUtils {
     }
     images[next] = image;
     keys[next] = key;
-    next = (next + 1) % IMAGES;
+    next = (next + 1) % images.length;
   }
 
   /** The RGB transparency key of an image made here, or -1 when it is opaque or unknown. */
   static synchronized int transparentKey(Image image) {
-    for (int i = 0; i < IMAGES; i++) {
-      if (image != null && images[i] == image) {
+    for (int i = 0; i < images.length && image != null; i++) {
+      if (images[i] == image) {
         return keys[i];
       }
     }
@@ -131,21 +133,15 @@ public abstract class DirectUtils {
    * pixel at its origin.
    */
   static synchronized Image findImage(Graphics g) {
-    int n = IMAGES;
-    Image[] candidates = new Image[n];
-    int[] before = new int[n];
-    int[] one = new int[1];
-    boolean any = false;
-    for (int i = 0; i < n; i++) {
-      candidates[i] = images[i];
-      if (candidates[i] != null) {
-        candidates[i].getRGB(one, 0, 1, 0, 0, 1, 1);
-        before[i] = one[0];
-        any = true;
-      }
-    }
-    if (!any) {
+    // The table fills from slot 0 on, so the images made so far come first.
+    if (images[0] == null) {
       return null;
+    }
+    int[] before = new int[images.length];
+    int[] one = new int[1];
+    for (int i = 0; i < images.length && images[i] != null; i++) {
+      images[i].getRGB(one, 0, 1, 0, 0, 1, 1);
+      before[i] = one[0];
     }
     int clipX = g.getClipX();
     int clipY = g.getClipY();
@@ -156,18 +152,16 @@ public abstract class DirectUtils {
     int y = -g.getTranslateY();
     g.setClip(x, y, 1, 1);
     Image found = null;
-    int[] probes = {0x000000, 0xFFFFFF};
-    for (int p = 0; p < probes.length && found == null; p++) {
-      g.setColor(probes[p]);
+    // Black, then white: one of the two changes the pixel, whatever it was.
+    for (int probe = 0; probe <= 0xFFFFFF && found == null; probe += 0xFFFFFF) {
+      g.setColor(probe);
       g.fillRect(x, y, 1, 1);
-      for (int i = 0; i < n && found == null; i++) {
-        if (candidates[i] != null) {
-          candidates[i].getRGB(one, 0, 1, 0, 0, 1, 1);
-          if (one[0] != before[i]) {
-            found = candidates[i];
-            g.setColor(before[i] & 0xFFFFFF);
-            g.fillRect(x, y, 1, 1);
-          }
+      for (int i = 0; i < images.length && images[i] != null && found == null; i++) {
+        images[i].getRGB(one, 0, 1, 0, 0, 1, 1);
+        if (one[0] != before[i]) {
+          found = images[i];
+          g.setColor(before[i]);
+          g.fillRect(x, y, 1, 1);
         }
       }
     }
