@@ -262,8 +262,14 @@ public class DirectGraphicsImplemented implements DirectGraphics {
         argb[i] &= 0xFFFFFF;
       }
     }
-    g.drawRegion(Image.createRGBImage(argb, width, height, transparency), 0, 0, width, height,
-        transform, x, y, Graphics.TOP | Graphics.LEFT);
+    if (transform == 0) {
+      // Pixels drawn as they are need no image: a game that draws every
+      // frame this way would otherwise make one per frame.
+      g.drawRGB(argb, 0, width, x, y, width, height, transparency);
+    } else {
+      g.drawRegion(Image.createRGBImage(argb, width, height, transparency), 0, 0, width, height,
+          transform, x, y, Graphics.TOP | Graphics.LEFT);
+    }
   }
 
   /**
