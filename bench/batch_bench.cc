@@ -1,7 +1,8 @@
 // Times tallwick-cli over a batch of generated MIDlet suites and compares it
-// with a by-hand pipeline (unzip, perl, zip) on the same files, with the
-// floor of the design (zlib alone deflating the same content at level 9),
-// with itself on two jobs; measures the bytes each patched jar gained (games
+// with a by-hand pipeline (unzip, perl, zip) on the same files, with zlib
+// alone (deflating the same content at level 9, and doing the job's own zlib
+// work: every entry inflated once, the changed classes deflated), with itself
+// on two jobs; measures the bytes each patched jar gained (games
 // that use the Nokia API apart, since they gain its classes) against what was
 // added and changed, and the peak memory of a few runs.
 //
@@ -680,6 +681,14 @@ void Inflate(const std::string& in, size_t size, std::string& out) {
   inflateEnd(&z);
 }
 
+// A class the job retargets: a generated canvas subclass (the MIDP canvas or
+// the Nokia one as its superclass, with the canvas methods).
+bool IsCanvasClass(const Entry& e) {
+  if (e.name.size() <= 6 || e.name.compare(e.name.size() - 6, 6, ".class") != 0) return false;
+  bool canvas = e.bytes.find(kCanvas) != std::string::npos || e.bytes.find(kNokiaCanvas) != std::string::npos;
+  return canvas && e.bytes.find("paint") != std::string::npos && e.bytes.find("keyReleased") != std::string::npos;
+}
+
 // The suffixes the job stores rather than deflates (its default list).
 bool Stored(const std::string& name) {
   for (const char* suffix : {".gif", ".png", ".z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".taz", ".tgz",
@@ -778,11 +787,7 @@ int main(int argc, char** argv) {
       if (e.name.size() > 6 && e.name.compare(e.name.size() - 6, 6, ".class") == 0) {
         ++classes;
         class_bytes += e.bytes.size();
-        bool canvas = e.bytes.find(kCanvas) != std::string::npos || e.bytes.find(kNokiaCanvas) != std::string::npos;
-        if (canvas && e.bytes.find("paint") != std::string::npos &&
-            e.bytes.find("keyReleased") != std::string::npos) {
-          ++canvases;
-        }
+        if (IsCanvasClass(e)) ++canvases;
       }
     }
   }
@@ -880,8 +885,8 @@ int main(int argc, char** argv) {
   struct Pass {
     std::vector<double> wall, cpu;
   };
-  Pass floor_all, floor_deflated, inflate_all;
-  uint64_t deflated_input = 0, class_packed = 0, all_packed = 0;
+  Pass floor_all, floor_job, inflate_all;
+  uint64_t changed_input = 0, class_packed = 0, all_packed = 0;
   {
     std::vector<std::vector<std::string>> packed_entries;
     for (const auto& tree : trees) {
@@ -891,7 +896,7 @@ int main(int argc, char** argv) {
         size_t size = Deflate(e.bytes, out, 9);
         all_packed += size;
         if (e.name.size() > 6 && e.name.compare(e.name.size() - 6, 6, ".class") == 0) class_packed += size;
-        if (!Stored(e.name)) deflated_input += e.bytes.size();
+        if (IsCanvasClass(e)) changed_input += e.bytes.size();
         packed_entries.back().push_back(std::move(out));
       }
     }
@@ -907,10 +912,13 @@ int main(int argc, char** argv) {
           for (const Entry& e : tree) Deflate(e.bytes, out, 9);
         }
       });
-      measure(floor_deflated, [&] {
-        for (const auto& tree : trees) {
-          for (const Entry& e : tree) {
-            if (!Stored(e.name)) Deflate(e.bytes, out, 9);
+      // What zlib must do for the job: check every entry once (inflate) and
+      // deflate the classes it changes at level 9.
+      measure(floor_job, [&] {
+        for (size_t t = 0; t < trees.size(); ++t) {
+          for (size_t i = 0; i < trees[t].size(); ++i) {
+            Inflate(packed_entries[t][i], trees[t][i].bytes.size(), out);
+            if (IsCanvasClass(trees[t][i])) Deflate(trees[t][i].bytes, out, 9);
           }
         }
       });
@@ -924,8 +932,8 @@ int main(int argc, char** argv) {
 
   double t1 = Median(one), t2 = Median(two), tp = Median(pipeline);
   double c1 = Median(cpu[&one]), cp = Median(cpu[&pipeline]);
-  double fa = Median(floor_all.wall), fd = Median(floor_deflated.wall);
-  double fa_cpu = Median(floor_all.cpu), fd_cpu = Median(floor_deflated.cpu);
+  double fa = Median(floor_all.wall), fj = Median(floor_job.wall);
+  double fa_cpu = Median(floor_all.cpu), fj_cpu = Median(floor_job.cpu);
   auto line = [&](const char* label, const std::vector<double>& times) {
     double t = Median(times);
     std::printf("  %-36s %6.2f s (best %5.2f) %5.1f jars/s %6.2f MiB/s  cpu %5.2f s\n", label, t, Best(times),
@@ -942,8 +950,8 @@ int main(int argc, char** argv) {
   char note[64];
   std::snprintf(note, sizeof note, "(%.1f MiB, every entry)", MiB(content_bytes));
   floor_line("floor: zlib deflate -9, in memory", floor_all, note);
-  std::snprintf(note, sizeof note, "(%.1f MiB, PNG excluded)", MiB(deflated_input));
-  floor_line("  of it, entries the job deflates", floor_deflated, note);
+  std::snprintf(note, sizeof note, "(%.1f MiB deflated)", MiB(changed_input));
+  floor_line("the job's own zlib work", floor_job, note);
   floor_line("zlib inflate of every entry", inflate_all, "");
   std::printf("  (level 9 packs the classes to %.0f%%, every entry to %.0f%% of their size; the job stores\n"
               "   PNG images, zip -9 deflates them)\n",
@@ -962,8 +970,8 @@ int main(int argc, char** argv) {
               "<= 0.15x", Verdict(t1 / tp <= 0.15));
   std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / floor (every entry)", t1 / fa,
               b1 / Best(floor_all.wall), c1 / fa_cpu, "<= 2x", Verdict(t1 / fa <= 2.0));
-  std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / floor (entries the job deflates)", t1 / fd,
-              b1 / Best(floor_deflated.wall), c1 / fd_cpu, "", "(for reading)");
+  std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 1 / the job's own zlib work", t1 / fj,
+              b1 / Best(floor_job.wall), c1 / fj_cpu, "", "(for reading)");
   // cpu column: the speed-up two free cores would give, from the work each run did.
   std::printf("%-44s %6.2fx %6.2fx %6.2fx %9s  %s\n", "--jobs 2 speed-up over --jobs 1", t1 / t2, b1 / b2,
               2 * c1 / c2, ">= 1.7x", Verdict(t1 / t2 >= 1.7));

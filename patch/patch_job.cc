@@ -902,14 +902,6 @@ void PatchJob::fsFileFound(TFileFinder&, const TFileInfo& file) {
         if (kind == Retarget::kGameCanvas) game_canvas_retargeted_ = true;
       }
       break;
-    case kSearchNokiaScan: {
-      std::set<std::string> names = FileClassNamesWithPrefix(path, kNokiaMarker);
-      if (!names.empty()) {
-        ++match_count_;
-        nokia_names_.merge(names);
-      }
-      break;
-    }
     default:
       break;
   }

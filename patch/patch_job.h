@@ -1,9 +1,10 @@
 // The patch job: turns one MIDlet suite (a .jar and the .jad beside it) into
-// its patched form in place. It unpacks the archive into a scratch folder of
-// its own, adds the Nokia compatibility classes when a class needs them,
-// retargets the game's canvases to the generated full-screen canvas, writes
-// that canvas class, cleans the manifest and the descriptor, and packs a new
-// archive. The new jar and descriptor are written completely beside the old
+// its patched form in place. It reads the game's classes into memory, scans
+// and retargets them to the generated full-screen canvas as they are read,
+// and writes only the classes it changed, with the manifest folder, into a
+// scratch folder of its own; it adds the Nokia compatibility classes a class
+// needs, writes the canvas class, cleans the manifest and the descriptor, and
+// packs a new archive in which every other entry is the old one as it was. The new jar and descriptor are written completely beside the old
 // ones and then take their names together under a journal, so the pair always
 // agree; links are followed to the files they name, and owner and mode stay.
 #pragma once
@@ -51,7 +52,7 @@ class ProgramLauncher {
 enum SearchModeKind : int {
   kSearchDelete = 1,
   kSearchRetarget = 2,
-  kSearchNokiaScan = 3,
+  kSearchNokiaScan = 3,  // the scan of the classes as they are read
 };
 
 enum class PatchOutcome {
