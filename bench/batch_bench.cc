@@ -689,16 +689,6 @@ bool IsCanvasClass(const Entry& e) {
   return canvas && e.bytes.find("paint") != std::string::npos && e.bytes.find("keyReleased") != std::string::npos;
 }
 
-// The suffixes the job stores rather than deflates (its default list).
-bool Stored(const std::string& name) {
-  for (const char* suffix : {".gif", ".png", ".z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".taz", ".tgz",
-                             ".lha", ".rar", ".ace", ".cab", ".gz", ".gzip", ".jar"}) {
-    std::string_view s = suffix;
-    if (name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) return true;
-  }
-  return false;
-}
-
 // ---------------------------------------------------------------------------
 // Peak memory through /usr/bin/time -v.
 
