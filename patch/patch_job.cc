@@ -612,20 +612,23 @@ class PatchJob::Run {
     if (descriptor_changes) CheckDescriptorWritable();
     platform::PendingFile new_jar(jar_file_, "new");
     new_jar.CopyFrom(packed_file_, StopCheck());
+    new_jar.StartSync();
     new_jar.TakeOwnerAndMode(jar_stat_);
-    new_jar.Sync();
     std::optional<platform::PendingFile> new_jad;
     if (descriptor_changes) {
       new_jad.emplace(jad_file_, "jad");
       new_jad->Write(*descriptor_text_);
+      new_jad->StartSync();
       struct stat like = jad_stat_;
       if (!descriptor_existed_) {
         like = jar_stat_;
         like.st_mode &= 0666;
       }
       new_jad->TakeOwnerAndMode(like);
-      new_jad->Sync();
     }
+    // Both are written out together; each is waited for.
+    new_jar.Sync();
+    if (new_jad) new_jad->Sync();
     CheckStop();
     // Another program may have replaced or changed the files meanwhile; its
     // version is the user's latest and is never overwritten.

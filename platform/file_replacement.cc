@@ -31,6 +31,14 @@ constexpr size_t kCopyBlock = 1 << 20;
   throw std::system_error(error, std::generic_category(), what);
 }
 
+// "." and the file name of `path`, built piece by piece: GCC 12 warns falsely
+// (-Wrestrict) on "." + name.
+std::string HiddenName(const fs::path& path) {
+  std::string name = ".";
+  name += path.filename().string();
+  return name;
+}
+
 bool ProcessAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // The writer's process id of a temporary name ".<name>.tallwick-<pid>-<n>.<kind>",
@@ -136,7 +144,7 @@ void RecoverJournal(const fs::path& journal, std::set<fs::path>& kept) {
 
 PendingFile::PendingFile(const fs::path& target, std::string_view kind) {
   static std::atomic<unsigned> counter{0};
-  std::string base = "." + target.filename().string() + std::string(kTempMarker) + std::to_string(::getpid()) + "-";
+  std::string base = HiddenName(target) + std::string(kTempMarker) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     path_ = target.parent_path() / (base + std::to_string(counter.fetch_add(1)) + "." + std::string(kind));
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -214,6 +222,11 @@ void PendingFile::TakeOwnerAndMode(const struct stat& like) {
     Raise("cannot give the owner of the original to");
   }
   if (::fchmod(fd_, like.st_mode & 07777) != 0) Raise("cannot set the permissions of");
+}
+
+void PendingFile::StartSync() {
+  // Only a hint: Sync waits for the data in any case.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void PendingFile::Sync() {
@@ -298,7 +311,7 @@ void Journal::Finish() {
 }
 
 fs::path Journal::PathFor(const fs::path& first_target) {
-  return first_target.parent_path() / ("." + first_target.filename().string() + std::string(kJournalSuffix));
+  return first_target.parent_path() / (HiddenName(first_target) + std::string(kJournalSuffix));
 }
 
 namespace {

@@ -48,6 +48,9 @@ class PendingFile {
   void CopyFrom(const fs::path& source, const StopCheck& stop = nullptr);
   // Gives the file the owner, group and permission bits of `like`.
   void TakeOwnerAndMode(const struct stat& like);
+  // Starts writing the content to the disk without waiting, so that the
+  // writes of several files overlap before each one's Sync.
+  void StartSync();
   // Flushes the content to the disk. Needed before the file takes a real name.
   void Sync();
   // Renames the file to `to` (replacing it). Raises on failure.

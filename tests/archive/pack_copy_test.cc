@@ -421,7 +421,7 @@ TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
 // A handler that says stop ends the extraction at once.
 TEST_F(PackCopyTest, ExtractionToMemoryStopsWhenTheHandlerSaysSo) {
   std::vector<RawEntry> entries;
-  for (int i = 0; i < 5; ++i) entries.push_back(StoredEntry("c" + std::to_string(i) + ".class", ClassLike(100, i)));
+  for (int i = 0; i < 5; ++i) entries.push_back(StoredEntry(std::to_string(i) + "c.class", ClassLike(100, i)));
   fs::path source = dir_ / "five.jar";
   WriteFile(source, BuildZip(entries));
   int calls = 0;
