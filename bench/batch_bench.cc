@@ -23,6 +23,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -795,6 +796,9 @@ int main(int argc, char** argv) {
       fs::copy_file(jar, to / jar.filename());
       copies.push_back(to / jar.filename());
     }
+    // The copies reach the disk before the timed run: otherwise the system
+    // writes them out during it, on the processor the run competes for.
+    ::sync();
     return copies;
   };
   auto cli_command = [&](int jobs, const std::vector<fs::path>& files) {
