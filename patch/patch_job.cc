@@ -548,11 +548,14 @@ class PatchJob::Run {
     return removed;
   }
 
-  // 12. Packing into a new archive in the scratch folder; it reaches the
-  // jar's place only complete, with the descriptor (step 13).
+  // 12. Packing into a new archive beside the jar, under a temporary name of
+  // this run's; it takes the jar's place only complete, with the descriptor
+  // (step 13). The engine writes it through a temporary of its own, named
+  // after it, which a later run removes should this one die.
   void Pack() {
     Line(LangKey::kMainCreatingJar);
-    packed_file_ = work_ / "packed.jar";
+    new_jar_.emplace(jar_file_, "new", platform::PendingFile::ForAnotherWriter{});
+    packed_file_ = new_jar_->path();
     archive::TZipArchiver& zip = env_.zip;
     // A file the engine leaves out is a game with a missing file.
     EngineWatch watch(zip);
@@ -585,6 +588,8 @@ class PatchJob::Run {
       CheckJarUnchanged();
       throw JobFailure(first_error.empty() ? "the new archive could not be written" : first_error);
     }
+    Guarded([&] { new_jar_->Adopt(); });
+    platform::StopPoint("new-copy");
     Progress(90);
   }
 
@@ -610,8 +615,7 @@ class PatchJob::Run {
   void Replace() {
     bool descriptor_changes = descriptor_text_ && (!descriptor_existed_ || descriptor_text_ != descriptor_before_);
     if (descriptor_changes) CheckDescriptorWritable();
-    platform::PendingFile new_jar(jar_file_, "new");
-    new_jar.CopyFrom(packed_file_, StopCheck());
+    platform::PendingFile& new_jar = *new_jar_;
     new_jar.StartSync();
     new_jar.TakeOwnerAndMode(jar_stat_);
     std::optional<platform::PendingFile> new_jad;
@@ -812,6 +816,7 @@ class PatchJob::Run {
   // one stays), and the scratch folder goes.
   void RollBack() {
     job_.search_mode_ = kSearchDelete;
+    new_jar_.reset();
     if (backup_made_) {
       platform::DeleteFile(backup_);
       backup_made_ = false;
@@ -844,7 +849,8 @@ class PatchJob::Run {
   std::optional<platform::ScratchFolder> scratch_;
   fs::path work_;
   fs::path unpacked_;
-  fs::path packed_file_;
+  fs::path packed_file_;           // the new archive, beside the jar
+  std::optional<platform::PendingFile> new_jar_;  // holds it until it takes the jar's name
   int nokia_users_ = 0;  // game classes that name a Nokia class
   bool had_game_canvas_ = false;  // an earlier patch gave the suite one
   // Entry names of the game's classes retargeted as they were read.

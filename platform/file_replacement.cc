@@ -142,19 +142,54 @@ void RecoverJournal(const fs::path& journal, std::set<fs::path>& kept) {
 
 }  // namespace
 
-PendingFile::PendingFile(const fs::path& target, std::string_view kind) {
+namespace {
+
+// ".<name>.tallwick-<pid>-<n>.<kind>" beside `target`, with the next number.
+fs::path NextPendingName(const fs::path& target, std::string_view kind) {
   static std::atomic<unsigned> counter{0};
-  std::string base = HiddenName(target) + std::string(kTempMarker) + std::to_string(::getpid()) + "-";
+  std::string name = HiddenName(target) + std::string(kTempMarker) + std::to_string(::getpid()) + "-";
+  name += std::to_string(counter.fetch_add(1));
+  name += '.';
+  name += kind;
+  return target.parent_path() / name;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const fs::path& target, std::string_view kind) {
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    path_ = target.parent_path() / (base + std::to_string(counter.fetch_add(1)) + "." + std::string(kind));
+    path_ = NextPendingName(target, kind);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0 && errno != EEXIST) RaiseErrno(errno, "cannot write beside " + target.string());
   }
   if (fd_ < 0) RaiseErrno(EEXIST, "cannot write beside " + target.string());
+  Lock();
+}
+
+PendingFile::PendingFile(const fs::path& target, std::string_view kind, ForAnotherWriter) {
+  struct stat st {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = NextPendingName(target, kind);
+    if (::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) return;
+  }
+  RaiseErrno(EEXIST, "cannot write beside " + target.string());
+}
+
+void PendingFile::Adopt() {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) RaiseErrno(errno, "cannot open " + path_.string());
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) RaiseErrno(errno, "cannot read the status of " + path_.string());
+  if (!S_ISREG(st.st_mode)) RaiseErrno(EINVAL, "cannot take " + path_.string());
+  Lock();
+}
+
+void PendingFile::Lock() {
   if (::flock(fd_, LOCK_EX) != 0) {
     int error = errno;
     ::unlink(path_.c_str());
     ::close(fd_);
+    fd_ = -1;
     RaiseErrno(error, "cannot lock " + path_.string());
   }
 }

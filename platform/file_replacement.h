@@ -37,6 +37,14 @@ class PendingFile {
   // Creates ".<name>.tallwick-<pid>-<n>.<kind>" in the folder of `target`.
   // Raises std::system_error naming the file.
   PendingFile(const fs::path& target, std::string_view kind);
+  // Only reserves such a name, for another writer (the packing engine) to
+  // create the file there; Adopt then takes the finished file over. Until
+  // then the name is this process's by its id alone.
+  struct ForAnotherWriter {};
+  PendingFile(const fs::path& target, std::string_view kind, ForAnotherWriter);
+  // Opens and locks the file another writer made at path(). Raises
+  // std::system_error naming the file.
+  void Adopt();
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -62,6 +70,7 @@ class PendingFile {
 
  private:
   void Raise(const std::string& what) const;
+  void Lock();
 
   fs::path path_;
   int fd_ = -1;

@@ -87,13 +87,26 @@ TEST(FileReplacementTest, OnlyTemporariesOfEndedRunsAreRemoved) {
   const pid_t dead = EndedProcess();
   WriteFile(dir / (".game.jar.tallwick-" + std::to_string(dead) + "-7.new"), "partial");
   WriteFile(dir / (".game.jar.tallwick-" + std::to_string(dead) + "-8.jnl"), "partial");
+  // The packing engine's own temporary, named after the name reserved for it.
+  WriteFile(dir / (".game.jar.tallwick-" + std::to_string(dead) + "-9.new.Xa3kQ9"), "partial");
   WriteFile(dir / ".game.jar.tallwick-notapid-1.new", "not ours");
   WriteFile(dir / "game.jar", "the user's");
   {
-    // A live run's temporary and journal stay.
+    // A live run's temporary and journal stay, and so does a name it reserved
+    // for the packing engine, before and after it took the file over.
     PendingFile live(dir / "other.jar", "new");
+    PendingFile packed(dir / "other.jar", "new", PendingFile::ForAnotherWriter{});
+    EXPECT_FALSE(fs::exists(packed.path()));
+    WriteFile(packed.path(), "packed");
+    WriteFile(packed.path().string() + ".Zq81Lm", "being packed");
     Journal journal({{live.path(), dir / "other.jar"}});
     RecoverFolder(dir.path());
+    EXPECT_TRUE(fs::exists(packed.path()));
+    EXPECT_TRUE(fs::exists(packed.path().string() + ".Zq81Lm"));
+    packed.Adopt();
+    RecoverFolder(dir.path());
+    EXPECT_EQ(ReadFile(packed.path()), "packed");
+    fs::remove(packed.path().string() + ".Zq81Lm");
     EXPECT_TRUE(fs::exists(live.path()));
     EXPECT_TRUE(fs::exists(Journal::PathFor(dir / "other.jar")));
     journal.Finish();
