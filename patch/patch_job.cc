@@ -342,7 +342,7 @@ class PatchJob::Run {
     const fs::path package = work_ / "nokia";
     if (!platform::CreateFolder(package)) throw std::system_error(errno, std::generic_category(), package.string());
     SaveStoredItem(env_.store, kNokiaPackageItemName, archive);
-    const bool unpacked = Unpack(archive, package, {"*"}, false);
+    const bool unpacked = Unpack(archive, package, {"*"});
     platform::DeleteFile(archive);
     if (!unpacked) return false;
 
@@ -390,8 +390,8 @@ class PatchJob::Run {
         std::string(kCanvasClassPackageFolder) + "/" + std::string(kGameCanvasClassFileName);
     const TMask class_mask(kClassMask), manifest_folder_mask(kManifestFolderMask);
     std::exception_ptr error;
-    return Unpack(jar_file_, {}, {kClassMask, kManifestFolderMask}, false, [&](const std::string& name,
-                                                                             std::string_view bytes) {
+    return Unpack(jar_file_, {}, {kClassMask, kManifestFolderMask}, [&](const std::string& name,
+                                                                      std::string_view bytes) {
       if (env_.stop != nullptr && env_.stop->load() != 0) return false;
       if (name == game_canvas_entry) had_game_canvas_ = true;
       try {
@@ -457,7 +457,7 @@ class PatchJob::Run {
     // already: patching it again (at another size) is still wanted. The
     // survey reads the classes again: a suite seldom takes this path.
     CanvasSurvey survey;
-    if (!Unpack(jar_file_, {}, {kClassMask}, false, [&](const std::string&, std::string_view bytes) {
+    if (!Unpack(jar_file_, {}, {kClassMask}, [&](const std::string&, std::string_view bytes) {
           survey.Add(bytes);
           return true;
         })) {
@@ -759,11 +759,10 @@ class PatchJob::Run {
 
   // Extracts the entries of `archive` that `masks` name into `folder`, or
   // hands each to `to_memory` when one is given; true only when every one of
-  // them was taken without an error or a skip. `optional`: an archive without
-  // such entries is no failure. An error the handler kept in `handler_error`
-  // is raised again here.
+  // them was taken without an error or a skip. An error the handler kept in
+  // `handler_error` is raised again here.
   bool Unpack(const fs::path& archive, const fs::path& folder, const std::vector<std::string>& masks,
-              bool optional, archive::TZipWorker::MemoryEntryHandler to_memory = nullptr,
+              archive::TZipWorker::MemoryEntryHandler to_memory = nullptr,
               std::exception_ptr* handler_error = nullptr) {
     archive::TZipArchiver& zip = env_.zip;
     EngineWatch watch(zip);
@@ -778,20 +777,18 @@ class PatchJob::Run {
         ++files_wanted;
       }
     }
-    if (files_wanted > 0 || !optional) {
-      zip.FSpecArgs() = masks;
-      if (to_memory) {
-        zip.ExtractToMemory(std::move(to_memory));
-      } else {
-        zip.SetExtrBaseDir(FolderText(folder));
-        zip.Extract();
-      }
+    zip.FSpecArgs() = masks;
+    if (to_memory) {
+      zip.ExtractToMemory(std::move(to_memory));
+    } else {
+      zip.SetExtrBaseDir(FolderText(folder));
+      zip.Extract();
     }
     if (handler_error != nullptr && *handler_error) std::rethrow_exception(*handler_error);
     CheckStop();
     if (!watch.first_error.empty()) return Fail(watch.first_error);
     if (!watch.skipped.empty()) return Fail("could not unpack " + archive::ShownName(watch.skipped));
-    if (files == 0 || (files_wanted > 0 && zip.SuccessCount() < files_wanted)) {
+    if (files == 0 || zip.SuccessCount() < files_wanted) {
       return Fail("could not unpack the archive");
     }
     return true;
