@@ -4,17 +4,12 @@
 
 #include <string>
 
+#include "tests/controls/check_box_letter.h"
+
 namespace tallwick {
 namespace {
 
-char Letter(TCheckBoxState state) {
-  switch (state) {
-    case TCheckBoxState::cbUnchecked: return 'u';
-    case TCheckBoxState::cbChecked: return 'c';
-    case TCheckBoxState::cbGrayed: return 'g';
-  }
-  return '?';
-}
+using test::Letter;
 
 TEST(CheckBoxValue, ToggleSequences) {
   struct Row {

@@ -8,23 +8,16 @@
 #include <string>
 
 #include "controls/paint_helpers.h"
+#include "tests/controls/check_box_letter.h"
 #include "tests/controls/widget_test_util.h"
 
 namespace tallwick {
 namespace {
 
 using test::InkBounds;
+using test::Letter;
 using test::PixelAt;
 using test::Shot;
-
-char Letter(TCheckBoxState state) {
-  switch (state) {
-    case TCheckBoxState::cbUnchecked: return 'u';
-    case TCheckBoxState::cbChecked: return 'c';
-    case TCheckBoxState::cbGrayed: return 'g';
-  }
-  return '?';
-}
 
 class GlyphCheckBoxTest : public testing::Test {
  protected:
