@@ -575,12 +575,11 @@ void TZipWorker::HandleAction(EngineCallbackRecord& record) {
         events_.OnExtractSkipped(owner_, CallbackText(event), SkipReason(event), event.arg1);
       }
       break;
-    case kEngineActionMemoryEntry:
-      if (memory_handler_ &&
-          !memory_handler_(event.text, std::string_view(static_cast<const char*>(record.extra.extra_data), event.arg2))) {
-        cancel_ = true;
-      }
+    case kEngineActionMemoryEntry: {
+      const std::string_view bytes(static_cast<const char*>(record.extra.extra_data), event.arg2);
+      if (memory_handler_ && !memory_handler_(event.text, bytes)) cancel_ = true;
       break;
+    }
     case kEngineActionStreamSize:
       // No memory stream is ever the target here: the resize fails.
       record.arg1 = 1;

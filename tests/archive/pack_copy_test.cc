@@ -70,6 +70,35 @@ std::map<std::string, EntryRecord> RecordsByName(const fs::path& archive) {
   return records;
 }
 
+// An entry whose data disagree with its headers, by name of the fault.
+struct DamagedForm {
+  std::string fault;
+  RawEntry entry;
+};
+
+// The faults every reader of `name` holding `bytes` must catch: a CRC, data
+// that do not inflate, data cut short, and a stored entry's CRC.
+std::vector<DamagedForm> DamagedForms(const std::string& name, const std::string& bytes) {
+  RawEntry wrong_crc = Deflated(name, bytes, 9);
+  wrong_crc.crc = Crc32(bytes) ^ 1;
+  RawEntry invalid = Deflated(name, bytes, 9);
+  invalid.data[0] = 0x07;  // a final block of the reserved type
+  RawEntry cut = Deflated(name, bytes, 9);
+  cut.data.resize(cut.data.size() - 40);
+  RawEntry stored_wrong_crc = StoredEntry(name, bytes);
+  stored_wrong_crc.crc = 12345;
+  return {{"CRC in the headers", wrong_crc},
+          {"data that do not inflate", invalid},
+          {"data cut short", cut},
+          {"stored, CRC in the headers", stored_wrong_crc}};
+}
+
+// `entry` claiming `size` bytes whatever its data hold.
+RawEntry ClaimingSize(RawEntry entry, size_t size) {
+  entry.size = static_cast<uint32_t>(size);
+  return entry;
+}
+
 class PackCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -288,34 +317,14 @@ TEST_F(PackCopyTest, EntriesNeverUnpackedAreCopiedAsTheyAre) {
 // written, and the message names the entry.
 TEST_F(PackCopyTest, AnEntryCopiedWithoutItsFileIsCheckedAsItPasses) {
   const std::string bytes = ClassLike(20000, 27);
-  RawEntry good = Deflated("res/level.dat", bytes, 9);
-  RawEntry wrong_crc = good;
-  wrong_crc.crc = Crc32(bytes) ^ 1;
-  RawEntry invalid = good;
-  invalid.data[0] = 0x07;
-  RawEntry cut = good;
-  cut.data.resize(cut.data.size() - 40);
-  RawEntry long_size = good;
-  long_size.size = static_cast<uint32_t>(bytes.size() + 1);
-  RawEntry stored_wrong_crc = StoredEntry("res/level.dat", bytes);
-  stored_wrong_crc.crc = 12345;
-  RawEntry escape = StoredEntry("../res/level.dat", "x");
   RawEntry link = StoredEntry("res/level.dat", "/etc/passwd");
   link.external_attributes = 0120777u << 16;
-  struct Case {
-    const char* name;
-    RawEntry entry;
-  } cases[] = {
-      {"CRC in the headers", wrong_crc},
-      {"data that do not inflate", invalid},
-      {"data cut short", cut},
-      {"a size larger than the data", long_size},
-      {"stored, CRC in the headers", stored_wrong_crc},
-      {"a name that leaves the folder", escape},
-      {"a link", link},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  std::vector<DamagedForm> cases = DamagedForms("res/level.dat", bytes);
+  cases.push_back({"a size larger than the data", ClaimingSize(Deflated("res/level.dat", bytes, 9), bytes.size() + 1)});
+  cases.push_back({"a name that leaves the folder", StoredEntry("../res/level.dat", "x")});
+  cases.push_back({"a link", link});
+  for (const DamagedForm& c : cases) {
+    SCOPED_TRACE(c.fault);
     fs::path source = DamagedSource(c.entry);
     EXPECT_NE(PackAllBut(dir_ / "new.jar", dir_ / "files", source, kUnpackedMasks), 0);
     ExpectNothingWritten("res/level.dat");
@@ -326,26 +335,8 @@ TEST_F(PackCopyTest, AnEntryCopiedWithoutItsFileIsCheckedAsItPasses) {
 // nothing is written, and the message names the entry and the archive.
 TEST_F(PackCopyTest, ADamagedEntryToCopyFailsTheArchive) {
   const std::string bytes = ClassLike(20000, 11);
-  RawEntry good = Deflated("a/Game.class", bytes, 9);
-  RawEntry wrong_crc = good;
-  wrong_crc.crc = Crc32(bytes) ^ 1;
-  RawEntry invalid = good;
-  invalid.data[0] = 0x07;  // a final block of the reserved type
-  RawEntry cut = good;
-  cut.data.resize(cut.data.size() - 40);
-  RawEntry stored_wrong_crc = StoredEntry("a/Game.class", bytes);
-  stored_wrong_crc.crc = 12345;
-  struct Case {
-    const char* name;
-    RawEntry entry;
-  } cases[] = {
-      {"CRC in the headers", wrong_crc},
-      {"data that do not inflate", invalid},
-      {"data cut short", cut},
-      {"stored, CRC in the headers", stored_wrong_crc},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const DamagedForm& c : DamagedForms("a/Game.class", bytes)) {
+    SCOPED_TRACE(c.fault);
     fs::path source = DamagedSource(c.entry);
     // The folder holds the bytes the entry should have held.
     WriteFile(dir_ / "files/a/Game.class", bytes);
@@ -360,33 +351,19 @@ TEST_F(PackCopyTest, ADamagedEntryToCopyFailsTheArchive) {
 // handed over, folder entries are passed over, and nothing is written.
 TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
   const std::string game = ClassLike(9000, 41), other = ClassLike(300, 42);
-  RawEntry good = Deflated("a/Game.class", game, 9);
-  RawEntry wrong_crc = good;
-  wrong_crc.crc = Crc32(game) ^ 1;
-  RawEntry cut = good;
-  cut.data.resize(cut.data.size() - 40);
-  RawEntry long_size = good;
-  long_size.size = static_cast<uint32_t>(game.size() + 1);
-  RawEntry short_size = good;
-  short_size.size = static_cast<uint32_t>(game.size() - 1);
-  RawEntry escape = StoredEntry("../a/Game.class", game);
-  struct Case {
-    const char* name;
-    RawEntry entry;
-    bool handed_over;
-  } cases[] = {
-      {"sound", good, true},
-      {"CRC in the headers", wrong_crc, false},
-      {"data cut short", cut, false},
-      {"a size larger than the data", long_size, false},
-      {"a size smaller than the data", short_size, false},
-      {"a name that leaves the folder", escape, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  const RawEntry good = Deflated("a/Game.class", game, 9);
+  std::vector<DamagedForm> cases = {{"sound", good}};
+  for (DamagedForm& form : DamagedForms("a/Game.class", game)) cases.push_back(std::move(form));
+  cases.push_back({"a size larger than the data", ClaimingSize(good, game.size() + 1)});
+  cases.push_back({"a size smaller than the data", ClaimingSize(good, game.size() - 1)});
+  cases.push_back({"a name that leaves the folder", StoredEntry("../a/Game.class", game)});
+  for (const DamagedForm& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const bool handed_over = c.fault == "sound";
     messages_.clear();
     fs::path source = dir_ / "memory.jar";
-    WriteFile(source, BuildZip({StoredEntry("META-INF/", ""), StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry,
+    WriteFile(source, BuildZip({StoredEntry("META-INF/", ""),
+                                StoredEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"), c.entry,
                                 StoredEntry("b/Other.class", other), StoredEntry("res/level.dat", "level")}));
     std::vector<std::string> skipped;
     zip_.OnExtractSkipped = [&](TCustomZipArchiver&, const std::string& name, UnZipSkipTypes, int) {
@@ -401,8 +378,8 @@ TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
       return true;
     });
     zip_.OnExtractSkipped = nullptr;
-    EXPECT_EQ(got.count(c.entry.name), c.handed_over ? 1u : 0u);
-    if (c.handed_over) {
+    EXPECT_EQ(got.count(c.entry.name), handed_over ? 1u : 0u);
+    if (handed_over) {
       EXPECT_EQ(got[c.entry.name], game);
       EXPECT_TRUE(skipped.empty()) << messages_;
     } else {
@@ -411,7 +388,7 @@ TEST_F(PackCopyTest, ExtractionToMemoryHandsOverOnlyCheckedEntries) {
     // The other files are handed over either way; what is not selected is not.
     EXPECT_EQ(got["b/Other.class"], other);
     EXPECT_EQ(got["META-INF/MANIFEST.MF"], "Manifest-Version: 1.0\r\n");
-    EXPECT_EQ(got.size(), c.handed_over ? 3u : 2u);
+    EXPECT_EQ(got.size(), handed_over ? 3u : 2u);
     EXPECT_EQ(zip_.SuccessCount(), static_cast<int>(got.size()));
     EXPECT_FALSE(fs::exists(dir_ / "never"));
     EXPECT_FALSE(fs::exists(dir_ / "a"));
