@@ -439,9 +439,7 @@ class PatchJob::Run {
   // retargeted as they were read: the Nokia classes added.
   void RetargetClasses() {
     Line(LangKey::kMainPatchingFiles);
-    const bool game_canvas = job_.game_canvas_retargeted_;
     job_.Search(unpacked_, "*.class", kSearchRetarget);
-    job_.game_canvas_retargeted_ = job_.game_canvas_retargeted_ || game_canvas;
     job_.match_count_ += static_cast<int>(retargeted_.size());
     job_.report_.classes_retargeted = job_.match_count_;
     Line(env_.texts.Get(LangKey::kMainFilesPatchedCount) + " " + std::to_string(job_.match_count_));
@@ -555,11 +553,11 @@ class PatchJob::Run {
   void Pack() {
     Line(LangKey::kMainCreatingJar);
     new_jar_.emplace(jar_file_, "new", platform::PendingFile::ForAnotherWriter{});
-    packed_file_ = new_jar_->path();
+    const fs::path& packed_file = new_jar_->path();
     archive::TZipArchiver& zip = env_.zip;
     // A file the engine leaves out is a game with a missing file.
     EngineWatch watch(zip);
-    zip.SetZipFileName(packed_file_.string());
+    zip.SetZipFileName(packed_file.string());
     zip.SetRootDir(FolderText(unpacked_));
     zip.FSpecArgs().clear();
     zip.FSpecArgs().push_back("*.*");
@@ -581,7 +579,7 @@ class PatchJob::Run {
     if (first_error.empty() && !watch.skipped.empty()) {
       first_error = "could not pack " + archive::ShownName(watch.skipped);
     }
-    bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(packed_file_);
+    bool complete = first_error.empty() && zip.SuccessCount() > 0 && platform::FileExists(packed_file);
     if (!complete) {
       // Unchanged entries are copied from the jar, so a jar replaced meanwhile
       // fails the copy: say what really happened.
@@ -598,8 +596,8 @@ class PatchJob::Run {
     if (env_.settings.Jad) {
       if (descriptor_text_) {
         Line(LangKey::kMainCreatingJad);
-        int64_t size = GetFileSize(packed_file_);
-        if (size < 0) Raise("cannot read " + packed_file_.string(), errno ? errno : EIO);
+        int64_t size = GetFileSize(new_jar_->path());
+        if (size < 0) Raise("cannot read " + new_jar_->path().string(), errno ? errno : EIO);
         descriptor_text_ = UpdateJarSizeAndUrlText(*descriptor_text_, size, jar_.filename().string());
       } else {
         Line(LangKey::kMainCouldNotCreateJad);
@@ -846,8 +844,8 @@ class PatchJob::Run {
   std::optional<platform::ScratchFolder> scratch_;
   fs::path work_;
   fs::path unpacked_;
-  fs::path packed_file_;           // the new archive, beside the jar
-  std::optional<platform::PendingFile> new_jar_;  // holds it until it takes the jar's name
+  // The new archive, beside the jar, until it takes the jar's name.
+  std::optional<platform::PendingFile> new_jar_;
   int nokia_users_ = 0;  // game classes that name a Nokia class
   bool had_game_canvas_ = false;  // an earlier patch gave the suite one
   // Entry names of the game's classes retargeted as they were read.
