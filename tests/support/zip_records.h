@@ -34,13 +34,8 @@ struct EntryRecord {
 // Every entry of `zip` in central directory order. Throws on a structure it
 // cannot follow (no end record, a header signature missing).
 inline std::vector<EntryRecord> ReadEntryRecords(std::string_view zip) {
-  size_t eocd = zip.rfind(std::string_view("PK\x05\x06", 4));
-  if (eocd == std::string_view::npos) throw std::runtime_error("no end record");
-  uint32_t count = Get16(zip, eocd + 10);
-  uint64_t at = Get32(zip, eocd + 16);
   std::vector<EntryRecord> entries;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (Get32(zip, at) != 0x02014b50) throw std::runtime_error("bad central header");
+  ForEachCentralHeader(zip, [&](size_t at) {
     EntryRecord e;
     e.crc = Get32(zip, at + 16);
     e.compressed = Get32(zip, at + 20);
@@ -67,8 +62,7 @@ inline std::vector<EntryRecord> ReadEntryRecords(std::string_view zip) {
     }
     e.record_bytes = 30 + local_name + local_extra + e.compressed + descriptor + central_length;
     entries.push_back(std::move(e));
-    at += central_length;
-  }
+  });
   return entries;
 }
 

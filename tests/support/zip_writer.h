@@ -244,14 +244,24 @@ struct CentralEntry {
   uint32_t local_offset = 0;
 };
 
-inline std::vector<CentralEntry> ReadCentral(std::string_view zip) {
+// Calls `visit` with the offset of each central header of `zip`, in order.
+// Throws on a structure it cannot follow (no end record, a signature missing).
+template <typename Visit>
+void ForEachCentralHeader(std::string_view zip, Visit visit) {
   size_t eocd = zip.rfind(std::string_view("PK\x05\x06", 4));
   if (eocd == std::string_view::npos) throw std::runtime_error("no end record");
   uint32_t count = Get16(zip, eocd + 10);
   size_t at = Get32(zip, eocd + 16);
-  std::vector<CentralEntry> entries;
   for (uint32_t i = 0; i < count; ++i) {
     if (Get32(zip, at) != 0x02014b50) throw std::runtime_error("bad central header");
+    visit(at);
+    at += 46 + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32);
+  }
+}
+
+inline std::vector<CentralEntry> ReadCentral(std::string_view zip) {
+  std::vector<CentralEntry> entries;
+  ForEachCentralHeader(zip, [&](size_t at) {
     CentralEntry e;
     e.flags = static_cast<uint16_t>(Get16(zip, at + 8));
     e.method = static_cast<uint16_t>(Get16(zip, at + 10));
@@ -261,15 +271,13 @@ inline std::vector<CentralEntry> ReadCentral(std::string_view zip) {
     e.size = Get32(zip, at + 24);
     uint32_t name_length = Get16(zip, at + 28);
     e.extra_length = static_cast<uint16_t>(Get16(zip, at + 30));
-    uint32_t comment_length = Get16(zip, at + 32);
     e.local_offset = Get32(zip, at + 42);
     e.name = std::string(zip.substr(at + 46, name_length));
     if (Get32(zip, e.local_offset) != 0x04034b50) throw std::runtime_error("bad local header");
     e.local_flags = static_cast<uint16_t>(Get16(zip, e.local_offset + 6));
     e.local_extra_length = static_cast<uint16_t>(Get16(zip, e.local_offset + 28));
     entries.push_back(e);
-    at += 46 + name_length + e.extra_length + comment_length;
-  }
+  });
   return entries;
 }
 
